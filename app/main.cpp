@@ -1,0 +1,22 @@
+#include "app/mainwindow.h"
+#include "update/updater.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
+    // system's, so that file names keep their UTF-8 form on disk.
+
+    auto *window = new MainWindow;
+    window->setWindowTitle(QCoreApplication::translate("MainWindow", "TavrinPelmoraV%1.%2.%3")
+                               .arg(1)
+                               .arg(1)
+                               .arg(1));
+    window->show();
+    const int code = app.exec();
+    window->updater()->runUpdateScript();
+    delete window;
+    return code;
+}

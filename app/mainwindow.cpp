@@ -1,0 +1,69 @@
+#include "app/mainwindow.h"
+
+#include "serial/portlists.h"
+#include "tools/car/cartab.h"
+#include "tools/gps/gpstab.h"
+#include "tools/gsm/gsmtab.h"
+#include "tools/net/nettab.h"
+#include "tools/uart/uarttab.h"
+#include "update/updater.h"
+
+#include <QIcon>
+#include <QTabWidget>
+#include <QTimer>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    // The resources live in a static library: make sure they are linked and registered.
+    Q_INIT_RESOURCE(resources);
+    const QSize size(840, 620);
+    resize(size);
+    setMinimumSize(size);
+    setMaximumSize(size);
+    setWindowIcon(QIcon(QStringLiteral(":/quorl.png")));
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(QStringLiteral("tabWidget_main"));
+    m_tabs->setGeometry(0, 0, 850, 620);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->setTabShape(QTabWidget::Rounded);
+    m_tabs->setDocumentMode(false);
+    m_tabs->setTabsClosable(false);
+    m_tabs->setMovable(true);
+
+    // The tools are set up in this order; the pages are placed in their own order below.
+    m_portLists = new PortLists(this);
+    m_uart = new UartTab(m_portLists);
+    m_gsm = new GsmTab(m_portLists);
+    m_gps = new GpsTab(m_portLists);
+    m_car = new CarTab(m_portLists);
+    m_net = new NetTab;
+    m_updater = new Updater(this);
+
+    m_tabs->addTab(m_uart, tr("串口调试助手"));
+    m_tabs->addTab(m_car, tr("智能车助手"));
+    m_tabs->addTab(m_gsm, tr("GSM调试助手"));
+    m_tabs->addTab(m_gps, tr("GPS定位系统"));
+    m_tabs->addTab(m_net, tr("网络调试助手"));
+    m_tabs->setCurrentIndex(0);
+
+    m_scanTimer = new QTimer(this);
+    connect(m_scanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
+    m_scanTimer->start(1000);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::com_scan()
+{
+    m_portLists->refresh();
+    m_uart->reconnectIfLost();
+    m_uart->updateStatistics();
+    m_car->reconnectIfLost();
+    m_uart->flushReceiveFile();
+    m_gsm->flushReceiveFile();
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs every build, test and runtime dependency on Debian 12. Quick when all is there already.
+set -euo pipefail
+pkgs=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev qtwebengine5-dev
+  libudev-dev xvfb xauth fonts-noto-cjk python3)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextCodec;
+
+// Conversions between what the user types or sees and the bytes on a link. All user data is GB18030.
+QTextCodec *gb18030Codec();
+
+// Reads two-digit hex pairs; only a space is skipped, and only where a pair would begin. A single
+// trailing digit is dropped and the first invalid pair ends the conversion.
+QByteArray hex_text_to_bytes(const QString &text);
+// Two upper-case hex digits and one space per byte.
+QString bytes_to_hex_text(const QByteArray &bytes);
+QByteArray text_to_bytes(const QString &text);
+// Decodes up to, not including, the first zero byte.
+QString bytes_to_text(const QByteArray &bytes);
+
+// Decodes a byte stream that arrives in chunks: a character cut between two chunks is carried over
+// and completed by the next one. A zero byte hides the rest of its chunk and restarts the decoder.
+class Gb18030StreamDecoder
+{
+public:
+    QString decode(const QByteArray &chunk);
+    void reset() { m_pending.clear(); }
+
+private:
+    QByteArray m_pending; // the start of a character whose last bytes are still to come
+
+};

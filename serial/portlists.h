@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "serial/portenumerator.h"
+
+class QComboBox;
+
+// The port lists of the serial tabs. Each list is filled once when its tab is set up; after that
+// refresh() rebuilds all of them together whenever the set or the order of port names changed,
+// keeping each list's selection by name.
+class PortLists : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PortLists(QObject *parent = nullptr);
+
+    PortEnumerator *enumerator() const { return m_enumerator; }
+
+    // Registers the list for refreshes and fills it.
+    void addList(QComboBox *box);
+    void refresh();
+
+    static void fillPortList(QComboBox *box, const QList<PortInfo> &ports);
+
+private:
+    PortEnumerator *m_enumerator;
+    QList<QPointer<QComboBox>> m_lists;
+    QList<PortInfo> m_previous;
+};

@@ -1,0 +1,169 @@
+#include "serial/serialportgroup.h"
+
+#include "app/dialogs.h"
+#include "app/translate.h"
+#include "serial/portlists.h"
+#include "serial/serialport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const char *const kErrorTitle = "出错啦！";
+const char *const kNoPortText = "打开端口失败：\n端口不存在;";
+const char *const kOpenFailedText = "打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载";
+const char *const kRemovedText = "端口已卸载！";
+
+} // namespace
+
+void SerialPortGroup::fillSettingsLists(const Widgets &w)
+{
+    static const int bauds[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    w.baudRateBox->clear();
+    for (int b : bauds)
+        w.baudRateBox->addItem(QString::number(b), b);
+    w.baudRateBox->setCurrentIndex(9);
+
+    w.dataBitsBox->clear();
+    for (int bits = 5; bits <= 8; ++bits)
+        w.dataBitsBox->addItem(QString::number(bits), bits);
+    w.dataBitsBox->setCurrentIndex(3);
+
+    w.parityBox->clear();
+    w.parityBox->addItem(trMain("无"), 0);
+    w.parityBox->addItem(trMain("奇校验"), 1);
+    w.parityBox->addItem(trMain("偶校验"), 2);
+    w.parityBox->setCurrentIndex(0);
+
+    w.stopBitsBox->clear();
+    w.stopBitsBox->addItem(QStringLiteral("1"), 0);
+    w.stopBitsBox->addItem(QStringLiteral("2"), 2);
+    w.stopBitsBox->setCurrentIndex(0);
+}
+
+SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidget *dialogParent)
+    : QObject(dialogParent)
+    , m_w(widgets)
+    , m_lists(lists)
+    , m_dialogParent(dialogParent)
+{
+    lists->addList(m_w.portBox);
+    fillSettingsLists(m_w);
+    setControls(false);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(10);
+    m_port = new SerialPort(m_w.portBox->currentText(), this);
+
+    using IntSignal = void (QComboBox::*)(int);
+    const IntSignal indexChanged = &QComboBox::currentIndexChanged;
+    connect(m_w.baudRateBox, indexChanged, this,
+            [this](int i) { m_port->setBaudRate(m_w.baudRateBox->itemData(i).toInt()); });
+    connect(m_w.dataBitsBox, indexChanged, this,
+            [this](int i) { m_port->setDataBits(m_w.dataBitsBox->itemData(i).toInt()); });
+    connect(m_w.parityBox, indexChanged, this,
+            [this](int i) { m_port->setParity(m_w.parityBox->itemData(i).toInt()); });
+    connect(m_w.stopBitsBox, indexChanged, this,
+            [this](int i) { m_port->setStopBits(m_w.stopBitsBox->itemData(i).toInt()); });
+    connect(m_w.portBox, indexChanged, this, [this] {
+        if (isOpen())
+            close();
+        m_w.portBox->setToolTip(m_w.portBox->currentData().toString());
+    });
+    connect(m_w.openCloseButton, &QPushButton::clicked, this, &SerialPortGroup::toggle);
+    connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);
+    connect(m_port, &SerialPort::deviceRemoved, this, &SerialPortGroup::handleRemoval);
+    connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::poll);
+}
+
+SerialPortGroup::~SerialPortGroup()
+{
+    m_port->close();
+}
+
+bool SerialPortGroup::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void SerialPortGroup::setControls(bool open)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_w.portBox), static_cast<QWidget *>(m_w.baudRateBox),
+                       static_cast<QWidget *>(m_w.dataBitsBox), static_cast<QWidget *>(m_w.parityBox),
+                       static_cast<QWidget *>(m_w.stopBitsBox)})
+        w->setEnabled(!open);
+    m_w.openCloseButton->setText(open ? trMain("关闭串口") : trMain("打开串口"));
+    emit portStateChanged(open);
+}
+
+void SerialPortGroup::toggle()
+{
+    if (isOpen()) {
+        // A port the user closes stays closed: only a lost port is reopened by itself.
+        m_lost = false;
+        close();
+        return;
+    }
+    open(false);
+}
+
+void SerialPortGroup::close()
+{
+    m_pollTimer->stop();
+    m_port->close();
+    m_openLocation.clear();
+    setControls(false);
+}
+
+void SerialPortGroup::open(bool automatic)
+{
+    const QString name = m_w.portBox->currentText();
+    m_port->setPortName(name);
+    if (m_port->open()) {
+        m_openLocation = m_port->systemLocation();
+        m_pollTimer->start();
+        setControls(true);
+        if (m_w.reconnect)
+            m_remembered = name;
+        return;
+    }
+    m_pollTimer->stop();
+    // A failing automatic attempt repeats every second; it stays silent so boxes never pile up.
+    if (automatic)
+        return;
+    if (m_w.emptyNameMessage && name.isEmpty())
+        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kNoPortText));
+    else if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
+        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kOpenFailedText));
+}
+
+void SerialPortGroup::onRemovalNotice(const PortInfo &info)
+{
+    // Other devices coming and going only change the lists; only our own open port matters here.
+    if (isOpen() && info.location == m_openLocation)
+        handleRemoval();
+}
+
+void SerialPortGroup::handleRemoval()
+{
+    if (!isOpen())
+        return;
+    close();
+    if (m_w.reconnect)
+        m_lost = true;
+    if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
+        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kRemovedText));
+}
+
+void SerialPortGroup::reconnectIfLost()
+{
+    if (isOpen() || !m_lost || m_remembered.isEmpty() || !m_w.reconnect || !m_w.reconnect->isChecked())
+        return;
+    const int index = m_w.portBox->findText(m_remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    m_w.portBox->setCurrentIndex(index);
+    open(true);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTimer;
+class QWidget;
+class PortLists;
+class SerialPort;
+struct PortInfo;
+
+// One serial tab's port: its list and settings lists, the open/close button, the 10 ms poll timer,
+// what happens when the device goes away and, where the tab has the box for it, the reconnect.
+class SerialPortGroup : public QObject
+{
+    Q_OBJECT
+public:
+    struct Widgets
+    {
+        QComboBox *portBox;
+        QComboBox *baudRateBox;
+        QComboBox *dataBitsBox;
+        QComboBox *parityBox;
+        QComboBox *stopBitsBox;
+        QPushButton *openCloseButton;
+        QCheckBox *suppressErrors = nullptr; // "断开不提示出错"; without it every message is shown
+        QCheckBox *reconnect = nullptr;      // "出错重连"; without it there is no reconnect
+        // Tabs with a reconnect name the missing port in their open failure message.
+        bool emptyNameMessage = false;
+    };
+
+    // dialogParent is the widget message boxes are parented to.
+    SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidget *dialogParent);
+    ~SerialPortGroup() override;
+
+    SerialPort *port() const { return m_port; }
+    bool isOpen() const;
+    bool portLost() const { return m_lost; }
+    QString rememberedName() const { return m_remembered; }
+
+    // The button's action: closes an open port, opens a closed one.
+    void toggle();
+    // The one-second step: reopens a lost port once it is listed again.
+    void reconnectIfLost();
+    // The device of the open port has gone: close it and tell the user.
+    void handleRemoval();
+
+    static void fillSettingsLists(const Widgets &w);
+
+signals:
+    // Emitted after every open or close (and once while the tab is set up), after the port
+    // widgets themselves have been switched.
+    void portStateChanged(bool open);
+    // Emitted every 10 ms while the port is open: the tab reads what is waiting.
+    void poll();
+
+private:
+    void setControls(bool open);
+    void onRemovalNotice(const PortInfo &info);
+    void open(bool automatic);
+    void close();
+
+    Widgets m_w;
+    PortLists *m_lists;
+    QWidget *m_dialogParent;
+    SerialPort *m_port;
+    QTimer *m_pollTimer;
+    QString m_remembered;
+    QString m_openLocation;
+    bool m_lost = false;
+};

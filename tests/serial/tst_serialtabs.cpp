@@ -1,0 +1,394 @@
+#include "app/mainwindow.h"
+#include "ptyboard.h"
+#include "scripteddialogs.h"
+#include "serial/portlists.h"
+#include "serial/serialport.h"
+#include "serial/serialportgroup.h"
+#include "tools/car/cartab.h"
+#include "tools/gps/gpstab.h"
+#include "tools/gsm/gsmtab.h"
+#include "tools/uart/uarttab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <termios.h>
+
+namespace {
+
+const QString kRemoved = QStringLiteral("端口已卸载！");
+const QString kNoPort = QStringLiteral("打开端口失败：\n端口不存在;");
+const QString kOpenFailed = QStringLiteral("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
+
+// The object names of one tab's port widgets.
+struct TabNames
+{
+    QString port, baud, data, parity, stop, button, suppress, relink;
+};
+
+TabNames namesOf(const QString &tab)
+{
+    if (tab == QLatin1String("gps"))
+        return {"gps_portBox",    "baudRateBox_gps", "dataBitsBox_gps", "parityBox_gps",
+                "stopBitsBox_gps", "openCloseButton_gps", {}, {}};
+    const QString p = tab + QLatin1Char('_');
+    const bool hasBoxes = tab == QLatin1String("uart") || tab == QLatin1String("car");
+    return {p + "portBox",         p + "baudRateBox",
+            p + "dataBitsBox",     p + "parityBox",
+            p + "stopBitsBox",     p + "OpenCloseButton",
+            hasBoxes ? p + "iserror_check" : QString(), hasBoxes ? p + "is_relink_check" : QString()};
+}
+
+SerialPortGroup *groupOf(MainWindow &w, const QString &tab)
+{
+    if (tab == QLatin1String("uart"))
+        return w.uartTab()->portGroup();
+    if (tab == QLatin1String("car"))
+        return w.carTab()->portGroup();
+    if (tab == QLatin1String("gsm"))
+        return w.gsmTab()->portGroup();
+    return w.gpsTab()->portGroup();
+}
+
+} // namespace
+
+class TestSerialTabs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void settingsListsAndFirstOpen();
+    void chosenSettingsReachTheLine();
+    void unplugAndReplug_data();
+    void unplugAndReplug();
+    void openFailures_data();
+    void openFailures();
+    void otherDevicesLeaveAnOpenPortAlone();
+    void closedByUserStaysClosed();
+    void failingReconnectStaysSilent();
+    void listsFollowPortsAndKeepSelection();
+
+private:
+    template <class T> T *child(const QString &name)
+    {
+        T *c = m_window->findChild<T *>(name);
+        if (!c)
+            qFatal("no widget %s", qPrintable(name));
+        return c;
+    }
+    void select(const QString &boxName, const QString &text);
+
+    QTemporaryDir m_dir;
+    QString m_boardPath, m_otherPath;
+    PtyBoard *m_board = nullptr;
+    PtyBoard *m_other = nullptr;
+    MainWindow *m_window = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+};
+
+void TestSerialTabs::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_boardPath = m_dir.filePath("board");
+    m_otherPath = m_dir.filePath("other");
+    PtyBoard::listPorts({m_boardPath, m_otherPath});
+}
+
+void TestSerialTabs::init()
+{
+    m_board = new PtyBoard(m_boardPath);
+    m_other = new PtyBoard(m_otherPath);
+    QVERIFY(m_board->plug());
+    m_dialogs = new ScriptedDialogs;
+    m_window = new MainWindow;
+    m_window->show();
+}
+
+void TestSerialTabs::cleanup()
+{
+    delete m_window;
+    delete m_dialogs;
+    delete m_board;
+    delete m_other;
+}
+
+void TestSerialTabs::select(const QString &boxName, const QString &text)
+{
+    auto *box = child<QComboBox>(boxName);
+    const int i = box->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    box->setCurrentIndex(i);
+}
+
+void TestSerialTabs::settingsListsAndFirstOpen()
+{
+    const QStringList bauds{"1200",  "2400",  "4800",  "9600",   "14400",  "19200",
+                            "38400", "56000", "57600", "115200", "128000", "256000"};
+    for (const QString &tab : QStringList{"uart", "car", "gsm", "gps"}) {
+        const TabNames n = namesOf(tab);
+        auto *baud = child<QComboBox>(n.baud);
+        auto *data = child<QComboBox>(n.data);
+        auto *parity = child<QComboBox>(n.parity);
+        auto *stop = child<QComboBox>(n.stop);
+        QStringList texts;
+        for (int i = 0; i < baud->count(); ++i) {
+            texts << baud->itemText(i);
+            QCOMPARE(baud->itemData(i).toInt(), baud->itemText(i).toInt());
+        }
+        QCOMPARE(texts, bauds);
+        QCOMPARE(baud->currentText(), QStringLiteral("115200"));
+        QCOMPARE(data->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(data->itemData(i).toInt(), 5 + i);
+        QCOMPARE(data->currentText(), QStringLiteral("8"));
+        QCOMPARE(parity->count(), 3);
+        QCOMPARE(parity->itemText(0), QStringLiteral("无"));
+        QCOMPARE(parity->itemText(1), QStringLiteral("奇校验"));
+        QCOMPARE(parity->itemText(2), QStringLiteral("偶校验"));
+        QCOMPARE(parity->itemData(1).toInt(), 1);
+        QCOMPARE(parity->itemData(2).toInt(), 2);
+        QCOMPARE(parity->currentIndex(), 0);
+        QCOMPARE(stop->count(), 2);
+        QCOMPARE(stop->currentText(), QStringLiteral("1"));
+        QCOMPARE(stop->itemData(0).toInt(), 0);
+        QCOMPARE(stop->itemData(1).toInt(), 2);
+        QCOMPARE(child<QPushButton>(n.button)->text(), QStringLiteral("打开串口"));
+        if (!n.suppress.isEmpty()) {
+            QVERIFY(child<QCheckBox>(n.suppress)->isChecked());
+            QVERIFY(child<QCheckBox>(n.relink)->isChecked());
+        }
+
+        // The first open uses exactly these settings, and bytes pass both ways.
+        select(n.port, m_boardPath);
+        child<QPushButton>(n.button)->click();
+        SerialPortGroup *g = groupOf(*m_window, tab);
+        QVERIFY2(g->isOpen(), qPrintable(tab));
+        QCOMPARE(child<QPushButton>(n.button)->text(), QStringLiteral("关闭串口"));
+        QVERIFY(!child<QComboBox>(n.port)->isEnabled());
+        QVERIFY(!baud->isEnabled());
+        termios t;
+        QCOMPARE(tcgetattr(m_board->masterFd(), &t), 0);
+        QCOMPARE(cfgetospeed(&t), speed_t(B115200));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+
+        QVERIFY(m_board->write("ping"));
+        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(4));
+        QCOMPARE(g->port()->readAll(), QByteArray("ping"));
+        g->port()->write(QByteArray("pong\0\xFF", 6));
+        QCOMPARE(m_board->read(6), QByteArray("pong\0\xFF", 6));
+
+        child<QPushButton>(n.button)->click();
+        QVERIFY(!g->isOpen());
+        QCOMPARE(child<QPushButton>(n.button)->text(), QStringLiteral("打开串口"));
+        QVERIFY(child<QComboBox>(n.port)->isEnabled());
+    }
+    QVERIFY(m_dialogs->messages().isEmpty());
+}
+
+void TestSerialTabs::chosenSettingsReachTheLine()
+{
+    const TabNames n = namesOf("gsm");
+    select(n.port, m_boardPath);
+    select(n.baud, "9600");
+    select(n.data, "7");
+    select(n.parity, QStringLiteral("偶校验"));
+    select(n.stop, "2");
+    child<QPushButton>(n.button)->click();
+    QVERIFY(groupOf(*m_window, "gsm")->isOpen());
+    termios t;
+    QCOMPARE(tcgetattr(m_board->masterFd(), &t), 0);
+    QCOMPARE(cfgetospeed(&t), speed_t(B9600));
+    QVERIFY(t.c_cflag & CSTOPB);
+    // A pty forces 8 data bits and no parity on its line, so those two are read back from the port.
+    const PortSettings s = groupOf(*m_window, "gsm")->port()->settings();
+    QCOMPARE(s.dataBits, 7);
+    QCOMPARE(s.parity, 2);
+}
+
+void TestSerialTabs::unplugAndReplug_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<bool>("relink");
+    QTest::addColumn<bool>("messageShown");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("uart defaults") << "uart" << true << true << false << true;
+    QTest::newRow("uart messages, reconnect") << "uart" << false << true << true << true;
+    QTest::newRow("uart messages, no reconnect") << "uart" << false << false << true << false;
+    QTest::newRow("car defaults") << "car" << true << true << false << true;
+    QTest::newRow("car messages, no reconnect") << "car" << false << false << true << false;
+    QTest::newRow("gsm always tells") << "gsm" << false << false << true << false;
+    QTest::newRow("gps always tells") << "gps" << false << false << true << false;
+}
+
+void TestSerialTabs::unplugAndReplug()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, suppress);
+    QFETCH(bool, relink);
+    QFETCH(bool, messageShown);
+    QFETCH(bool, reopened);
+    const TabNames n = namesOf(tab);
+    if (!n.suppress.isEmpty()) {
+        child<QCheckBox>(n.suppress)->setChecked(suppress);
+        child<QCheckBox>(n.relink)->setChecked(relink);
+    }
+    SerialPortGroup *g = groupOf(*m_window, tab);
+    select(n.port, m_boardPath);
+    child<QPushButton>(n.button)->click();
+    QVERIFY(g->isOpen());
+
+    m_board->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!g->isOpen(), 2000);
+    QCOMPARE(child<QPushButton>(n.button)->text(), QStringLiteral("打开串口"));
+    QCOMPARE(m_dialogs->messages(), messageShown ? QStringList{kRemoved} : QStringList());
+    for (const auto &r : qAsConst(m_dialogs->requests))
+        QCOMPARE(r.title, QStringLiteral("出错啦！"));
+
+    QVERIFY(m_board->plug());
+    if (reopened) {
+        QTRY_VERIFY_WITH_TIMEOUT(g->isOpen(), 3000);
+        QCOMPARE(child<QComboBox>(n.port)->currentText(), m_boardPath);
+        QVERIFY(m_board->write("back"));
+        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(4));
+        QCOMPARE(g->port()->readAll(), QByteArray("back"));
+    } else {
+        QTest::qWait(2500);
+        QVERIFY(!g->isOpen());
+    }
+    // Only the tab whose port went away said anything.
+    QCOMPARE(m_dialogs->messages().size(), messageShown ? 1 : 0);
+}
+
+void TestSerialTabs::openFailures_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("emptyName");
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("uart empty name, suppressed") << "uart" << true << true << kNoPort;
+    QTest::newRow("car empty name") << "car" << true << false << kNoPort;
+    QTest::newRow("uart gone, suppressed") << "uart" << false << true << QString();
+    QTest::newRow("uart gone") << "uart" << false << false << kOpenFailed;
+    QTest::newRow("gsm empty name") << "gsm" << true << false << kOpenFailed;
+    QTest::newRow("gps empty name") << "gps" << true << false << kOpenFailed;
+    QTest::newRow("gps gone") << "gps" << false << false << kOpenFailed;
+}
+
+void TestSerialTabs::openFailures()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, emptyName);
+    QFETCH(bool, suppress);
+    QFETCH(QString, message);
+    const TabNames n = namesOf(tab);
+    if (!n.suppress.isEmpty())
+        child<QCheckBox>(n.suppress)->setChecked(suppress);
+    select(n.port, m_boardPath);
+    // The board goes away before the lists have noticed: the list still names it.
+    m_board->unplug();
+    if (emptyName) {
+        m_window->portLists()->refresh();
+        QCOMPARE(child<QComboBox>(n.port)->currentText(), QString());
+    }
+    child<QPushButton>(n.button)->click();
+    QVERIFY(!groupOf(*m_window, tab)->isOpen());
+    QCOMPARE(m_dialogs->messages(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void TestSerialTabs::otherDevicesLeaveAnOpenPortAlone()
+{
+    SerialPortGroup *uart = groupOf(*m_window, "uart");
+    SerialPortGroup *gsm = groupOf(*m_window, "gsm");
+    select("uart_portBox", m_boardPath);
+    child<QPushButton>("uart_OpenCloseButton")->click();
+    QVERIFY(uart->isOpen());
+
+    QVERIFY(m_other->plug());
+    QTRY_VERIFY_WITH_TIMEOUT(child<QComboBox>("gsm_portBox")->findText(m_otherPath) >= 0, 3000);
+    select("gsm_portBox", m_otherPath);
+    child<QPushButton>("gsm_OpenCloseButton")->click();
+    QVERIFY(gsm->isOpen());
+    m_other->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!gsm->isOpen(), 2000);
+    QTest::qWait(1500);
+
+    QVERIFY(uart->isOpen());
+    QVERIFY(!uart->portLost());
+    QCOMPARE(m_dialogs->messages(), QStringList{kRemoved}); // from the GSM tab, whose port it was
+    QVERIFY(m_board->write("still here"));
+    QTRY_COMPARE(uart->port()->bytesAvailable(), qint64(10));
+}
+
+void TestSerialTabs::closedByUserStaysClosed()
+{
+    SerialPortGroup *car = groupOf(*m_window, "car");
+    select("car_portBox", m_boardPath);
+    child<QPushButton>("car_OpenCloseButton")->click();
+    QVERIFY(car->isOpen());
+    child<QPushButton>("car_OpenCloseButton")->click();
+    QVERIFY(!car->isOpen());
+    m_board->unplug();
+    QVERIFY(m_other->plug());
+    QTest::qWait(600);
+    QVERIFY(m_board->plug());
+    QTest::qWait(2500);
+    QVERIFY(!car->isOpen());
+    QVERIFY(!car->portLost());
+    QVERIFY(m_dialogs->messages().isEmpty());
+}
+
+void TestSerialTabs::failingReconnectStaysSilent()
+{
+    child<QCheckBox>("uart_iserror_check")->setChecked(false);
+    SerialPortGroup *uart = groupOf(*m_window, "uart");
+    select("uart_portBox", m_boardPath);
+    child<QPushButton>("uart_OpenCloseButton")->click();
+    QVERIFY(uart->isOpen());
+    m_board->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!uart->isOpen(), 2000);
+    // Something that is listed under the same path but is no serial port: every attempt fails.
+    QFile notATty(m_boardPath);
+    QVERIFY(notATty.open(QIODevice::WriteOnly));
+    notATty.close();
+    QTest::qWait(3500);
+    QVERIFY(!uart->isOpen());
+    QVERIFY(uart->portLost());
+    QCOMPARE(m_dialogs->messages(), QStringList{kRemoved});
+    QFile::remove(m_boardPath);
+}
+
+void TestSerialTabs::listsFollowPortsAndKeepSelection()
+{
+    auto *uartBox = child<QComboBox>("uart_portBox");
+    auto *gpsBox = child<QComboBox>("gps_portBox");
+    QVERIFY(m_other->plug());
+    QTRY_VERIFY_WITH_TIMEOUT(uartBox->findText(m_otherPath) >= 0, 3000);
+    QVERIFY(gpsBox->findText(m_otherPath) >= 0);
+    select("uart_portBox", m_otherPath);
+    select("gps_portBox", m_boardPath);
+
+    // The selected port leaves: that list has no current item; the others keep theirs.
+    m_other->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(uartBox->findText(m_otherPath) < 0, 3000);
+    QCOMPARE(uartBox->currentIndex(), -1);
+    QCOMPARE(uartBox->toolTip(), QString());
+    QCOMPARE(gpsBox->currentText(), m_boardPath);
+
+    // It comes back: the list without a current item takes the first port.
+    QVERIFY(m_other->plug());
+    QTRY_VERIFY_WITH_TIMEOUT(uartBox->findText(m_otherPath) >= 0, 3000);
+    QCOMPARE(uartBox->currentIndex(), 0);
+    QCOMPARE(gpsBox->currentText(), m_boardPath);
+}
+
+QTEST_MAIN(TestSerialTabs)
+#include "tst_serialtabs.moc"
