@@ -7,9 +7,21 @@
 
 #include <libudev.h>
 
+#include <QtConcurrent>
+
 namespace {
 // Short enough that a removal is noticed well within the one-second reconnect rhythm.
 constexpr int kRescanIntervalMs = 250;
+constexpr int kTicksPerSystemScan = 4;
+
+QList<PortInfo> systemPorts()
+{
+    QList<PortInfo> list;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        list.append({info.portName(), info.description(), info.systemLocation()});
+    return list;
+}
 } // namespace
 
 PortEnumerator::PortEnumerator(QObject *parent)
@@ -17,14 +29,21 @@ PortEnumerator::PortEnumerator(QObject *parent)
     , m_rescanTimer(new QTimer(this))
 {
     qRegisterMetaType<PortInfo>();
+    m_system = systemPorts();
     m_known = ports();
     startUdevMonitor();
-    connect(m_rescanTimer, &QTimer::timeout, this, &PortEnumerator::rescan);
+    connect(&m_scan, &QFutureWatcher<QList<PortInfo>>::finished, this, &PortEnumerator::onSystemScanned);
+    connect(m_rescanTimer, &QTimer::timeout, this, [this] {
+        if (++m_ticks % kTicksPerSystemScan == 0)
+            scanSystem();
+        rescan();
+    });
     m_rescanTimer->start(kRescanIntervalMs);
 }
 
 PortEnumerator::~PortEnumerator()
 {
+    m_scan.waitForFinished();
     if (m_monitor)
         udev_monitor_unref(m_monitor);
     if (m_udev)
@@ -33,10 +52,7 @@ PortEnumerator::~PortEnumerator()
 
 QList<PortInfo> PortEnumerator::ports() const
 {
-    QList<PortInfo> list;
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos)
-        list.append({info.portName(), info.description(), info.systemLocation()});
+    QList<PortInfo> list = m_system;
     const QStringList extras =
         QString::fromLocal8Bit(qgetenv("PELMORA_EXTRA_PORTS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &path : extras) {
@@ -63,6 +79,25 @@ void PortEnumerator::rescan()
     }
 }
 
+void PortEnumerator::scanSystem()
+{
+    if (m_scan.isRunning()) {
+        m_scanAgain = true;
+        return;
+    }
+    m_scan.setFuture(QtConcurrent::run(systemPorts));
+}
+
+void PortEnumerator::onSystemScanned()
+{
+    m_system = m_scan.result();
+    rescan();
+    if (m_scanAgain) {
+        m_scanAgain = false;
+        scanSystem();
+    }
+}
+
 void PortEnumerator::startUdevMonitor()
 {
     m_udev = udev_new();
@@ -82,5 +117,5 @@ void PortEnumerator::onUdevActivity()
 {
     while (udev_device *dev = udev_monitor_receive_device(m_monitor))
         udev_device_unref(dev);
-    rescan();
+    scanSystem();
 }
