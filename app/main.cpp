@@ -10,10 +10,7 @@ int main(int argc, char *argv[])
     // system's, so that file names keep their UTF-8 form on disk.
 
     auto *window = new MainWindow;
-    window->setWindowTitle(QCoreApplication::translate("MainWindow", "TavrinPelmoraV%1.%2.%3")
-                               .arg(1)
-                               .arg(1)
-                               .arg(1));
+    window->setWindowTitle(MainWindow::versionTitle());
     window->show();
     const int code = app.exec();
     window->updater()->runUpdateScript();

@@ -58,6 +58,11 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+QString MainWindow::versionTitle()
+{
+    return tr("TavrinPelmoraV%1.%2.%3").arg(1).arg(1).arg(1);
+}
+
 void MainWindow::com_scan()
 {
     m_portLists->refresh();

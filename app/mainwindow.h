@@ -20,6 +20,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // "TavrinPelmoraV1.1.1", from the translatable template and the three version numbers.
+    static QString versionTitle();
+
     UartTab *uartTab() const { return m_uart; }
     CarTab *carTab() const { return m_car; }
     GsmTab *gsmTab() const { return m_gsm; }

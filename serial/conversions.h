@@ -27,5 +27,4 @@ public:
 
 private:
     QByteArray m_pending; // the start of a character whose last bytes are still to come
-
 };

@@ -21,7 +21,8 @@ const char *const kRemovedText = "端口已卸载！";
 
 void SerialPortGroup::fillSettingsLists(const Widgets &w)
 {
-    static const int bauds[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    static const int bauds[] = {1200,  2400,  4800,  9600,   14400,  19200,
+                                38400, 56000, 57600, 115200, 128000, 256000};
     w.baudRateBox->clear();
     for (int b : bauds)
         w.baudRateBox->addItem(QString::number(b), b);

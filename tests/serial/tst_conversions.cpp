@@ -85,7 +85,8 @@ void TestConversions::everyScalarValueMatchesIconv()
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
         // Where glibc has no code (private-use characters that gave theirs away), a round trip must hold.
-        const bool same = (theirs.isEmpty() ? !ours.isEmpty() : ours == theirs) && bytes_to_text(ours) == text;
+        const bool same =
+            (theirs.isEmpty() ? !ours.isEmpty() : ours == theirs) && bytes_to_text(ours) == text;
         if (!same) {
             ++mismatches;
             if (firstMismatches.size() < 10)

@@ -22,7 +22,8 @@ namespace {
 
 const QString kRemoved = QStringLiteral("端口已卸载！");
 const QString kNoPort = QStringLiteral("打开端口失败：\n端口不存在;");
-const QString kOpenFailed = QStringLiteral("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
+const QString kOpenFailed =
+    QStringLiteral("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
 
 // The object names of one tab's port widgets.
 struct TabNames
@@ -33,14 +34,24 @@ struct TabNames
 TabNames namesOf(const QString &tab)
 {
     if (tab == QLatin1String("gps"))
-        return {"gps_portBox",    "baudRateBox_gps", "dataBitsBox_gps", "parityBox_gps",
-                "stopBitsBox_gps", "openCloseButton_gps", {}, {}};
+        return {"gps_portBox",
+                "baudRateBox_gps",
+                "dataBitsBox_gps",
+                "parityBox_gps",
+                "stopBitsBox_gps",
+                "openCloseButton_gps",
+                {},
+                {}};
     const QString p = tab + QLatin1Char('_');
     const bool hasBoxes = tab == QLatin1String("uart") || tab == QLatin1String("car");
-    return {p + "portBox",         p + "baudRateBox",
-            p + "dataBitsBox",     p + "parityBox",
-            p + "stopBitsBox",     p + "OpenCloseButton",
-            hasBoxes ? p + "iserror_check" : QString(), hasBoxes ? p + "is_relink_check" : QString()};
+    return {p + "portBox",
+            p + "baudRateBox",
+            p + "dataBitsBox",
+            p + "parityBox",
+            p + "stopBitsBox",
+            p + "OpenCloseButton",
+            hasBoxes ? p + "iserror_check" : QString(),
+            hasBoxes ? p + "is_relink_check" : QString()};
 }
 
 SerialPortGroup *groupOf(MainWindow &w, const QString &tab)

@@ -8,8 +8,8 @@ GpsTab::GpsTab(PortLists *lists, QWidget *parent)
     , ui(new Ui::GpsTab)
 {
     ui->setupUi(this);
-    SerialPortGroup::Widgets w{ui->gps_portBox,    ui->baudRateBox_gps, ui->dataBitsBox_gps, ui->parityBox_gps,
-                               ui->stopBitsBox_gps, ui->openCloseButton_gps};
+    SerialPortGroup::Widgets w{ui->gps_portBox,   ui->baudRateBox_gps, ui->dataBitsBox_gps,
+                               ui->parityBox_gps, ui->stopBitsBox_gps, ui->openCloseButton_gps};
     m_portGroup = new SerialPortGroup(w, lists, this);
     // The source is chosen while neither source is active.
     connect(m_portGroup, &SerialPortGroup::portStateChanged, ui->gps_com,

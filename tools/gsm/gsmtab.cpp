@@ -8,8 +8,8 @@ GsmTab::GsmTab(PortLists *lists, QWidget *parent)
     , ui(new Ui::GsmTab)
 {
     ui->setupUi(this);
-    SerialPortGroup::Widgets w{ui->gsm_portBox,    ui->gsm_baudRateBox, ui->gsm_dataBitsBox, ui->gsm_parityBox,
-                               ui->gsm_stopBitsBox, ui->gsm_OpenCloseButton};
+    SerialPortGroup::Widgets w{ui->gsm_portBox,   ui->gsm_baudRateBox, ui->gsm_dataBitsBox,
+                               ui->gsm_parityBox, ui->gsm_stopBitsBox, ui->gsm_OpenCloseButton};
     m_portGroup = new SerialPortGroup(w, lists, this);
 }
 
@@ -18,6 +18,4 @@ GsmTab::~GsmTab()
     delete ui;
 }
 
-void GsmTab::flushReceiveFile()
-{
-}
+void GsmTab::flushReceiveFile() {}
