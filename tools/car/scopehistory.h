@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+// The values of one oscilloscope channel since the last clear, with a summary pyramid that answers
+// "lowest and highest value in [a, b]" without visiting every value.
+//
+// Values live in chunks of kChunkSize. Inside a chunk, level L (1..kLevels) keeps one summary per
+// block of 16^L values; the top level summarises the whole chunk. Appending touches one summary per
+// level and never moves stored values, so a frame costs the same after ten samples or ten million.
+// A range query costs O(16 * kLevels) per partially covered chunk plus one step per whole chunk.
+//
+// The store is bounded: once `capacity` values are held, the oldest chunk is dropped before the next
+// value goes in. Indices keep counting from the last clear, so the values still held are drawn at the
+// same x as before; only the oldest kChunkSize disappear from the left end.
+class ScopeChannel
+{
+public:
+    static constexpr int kBlockBits = 4; // 16 entries per summary block
+    static constexpr int kLevels = 4;
+    static constexpr int kChunkBits = kBlockBits * kLevels;
+    static constexpr qint64 kChunkSize = qint64(1) << kChunkBits; // 65 536 values
+    // 2^24 values (about 4.8 hours of the fastest sample frames a 115 200 baud link can carry):
+    // 128 MiB of values plus 25 MiB of summaries per full channel.
+    static constexpr qint64 kDefaultCapacity = qint64(1) << 24;
+
+    // Lowest and highest finite value of a range and where they first occur. NaN and infinities never
+    // become an extreme: they cannot be scaled or drawn as a vertical extent.
+    struct Extremes
+    {
+        double min = 0;
+        double max = 0;
+        qint64 minIndex = -1;
+        qint64 maxIndex = -1;
+        bool valid() const { return minIndex >= 0; }
+    };
+
+    // capacity is rounded up to whole chunks, at least two.
+    explicit ScopeChannel(qint64 capacity = kDefaultCapacity);
+
+    void append(double value);
+    void clear();
+
+    // Values appended since the last clear (the index the next value gets).
+    qint64 count() const { return m_count; }
+    // Index of the oldest value still held (0 until the capacity is first reached).
+    qint64 firstIndex() const { return m_first; }
+    qint64 capacity() const { return m_capacity; }
+    // k must lie in [firstIndex(), count()).
+    double value(qint64 k) const
+    {
+        const qint64 off = k - m_first;
+        return m_chunks[size_t(off >> kChunkBits)]->values[size_t(off & (kChunkSize - 1))];
+    }
+    // Extremes of the values with indices in [a, b]; the range is clipped to the values held.
+    Extremes extremes(qint64 a, qint64 b) const;
+
+private:
+    static constexpr quint32 kNone = 0xFFFFFFFFu;
+    struct Node
+    {
+        double min;
+        double max;
+        quint32 minAt; // offset in the chunk; kNone while the block holds no finite value
+        quint32 maxAt;
+    };
+    struct Chunk
+    {
+        Chunk();
+        std::vector<double> values;
+        std::array<std::vector<Node>, kLevels + 1> levels; // levels[0] unused
+    };
+
+    std::deque<std::unique_ptr<Chunk>> m_chunks;
+    qint64 m_capacity;
+    qint64 m_first = 0;
+    qint64 m_count = 0;
+};
