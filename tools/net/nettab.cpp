@@ -1,5 +1,10 @@
 #include "tools/net/nettab.h"
 
+#include "app/translate.h"
+#include "tools/net/tcpclienttab.h"
+#include "tools/net/tcpservertab.h"
+#include "tools/net/udptab.h"
+
 #include <QTabWidget>
 
 NetTab::NetTab(QWidget *parent)
@@ -9,8 +14,12 @@ NetTab::NetTab(QWidget *parent)
     setObjectName(QStringLiteral("tab_11"));
     m_tabs->setObjectName(QStringLiteral("tabWidget_4"));
     m_tabs->setGeometry(0, 0, 840, 595);
-    m_tabs->addTab(new QWidget, tr("TCP服务器"));
-    m_tabs->addTab(new QWidget, tr("TCP客户端"));
-    m_tabs->addTab(new QWidget, tr("UDP"));
+    // Set up in this order: server, client, then UDP.
+    m_server = new TcpServerTab;
+    m_client = new TcpClientTab;
+    m_udp = new UdpTab;
+    m_tabs->addTab(m_server, trMain("TCP服务器"));
+    m_tabs->addTab(m_client, trMain("TCP客户端"));
+    m_tabs->addTab(m_udp, trMain("UDP"));
     m_tabs->setCurrentIndex(0);
 }

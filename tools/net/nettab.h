@@ -3,6 +3,9 @@
 #include <QWidget>
 
 class QTabWidget;
+class TcpClientTab;
+class TcpServerTab;
+class UdpTab;
 
 // The network assistant: TCP server, TCP client and UDP pages.
 class NetTab : public QWidget
@@ -11,6 +14,13 @@ class NetTab : public QWidget
 public:
     explicit NetTab(QWidget *parent = nullptr);
 
+    TcpServerTab *tcpServerTab() const { return m_server; }
+    TcpClientTab *tcpClientTab() const { return m_client; }
+    UdpTab *udpTab() const { return m_udp; }
+
 private:
     QTabWidget *m_tabs;
+    TcpServerTab *m_server;
+    TcpClientTab *m_client;
+    UdpTab *m_udp;
 };

@@ -1,0 +1,186 @@
+#include "tools/net/ciplineedit.h"
+
+#include "app/dialogs.h"
+#include "app/translate.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+const char kIndexProperty[] = "index";
+
+// Class A to C addresses only in the first field; any byte value in the others.
+int fieldMaximum(int index)
+{
+    return index == 1 ? 223 : 255;
+}
+
+} // namespace
+
+CIPLineEdit::CIPLineEdit(QWidget *parent)
+    : QFrame(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+
+    const QRegularExpression digits(QStringLiteral("[0-9]{1,3}$"));
+    QLineEdit **fields[] = {&m_pLED_IP1, &m_pLED_IP2, &m_pLED_IP3, &m_pLED_IP4};
+    QLabel **dots[] = {&m_LbDot1, &m_LbDot2, &m_LbDot3};
+    for (int i = 0; i < 4; ++i) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("m_pLED_IP%1").arg(i + 1));
+        edit->setFrame(false);
+        edit->setAlignment(Qt::AlignHCenter);
+        edit->setValidator(new QRegularExpressionValidator(digits, edit));
+        edit->setProperty(kIndexProperty, i + 1);
+        edit->installEventFilter(this);
+        edit->setText(QStringLiteral("1"));
+        *fields[i] = edit;
+        layout->addWidget(edit);
+        if (i < 3) {
+            auto *dot = new QLabel(QStringLiteral("."), this);
+            dot->setObjectName(QStringLiteral("m_LbDot%1").arg(i + 1));
+            dot->setAlignment(Qt::AlignCenter);
+            dot->setMargin(0);
+            dot->setScaledContents(true);
+            *dots[i] = dot;
+            layout->addWidget(dot);
+        }
+    }
+    // Connected after the initial texts so that building the editor moves no focus.
+    connect(m_pLED_IP1, &QLineEdit::textChanged, this, &CIPLineEdit::slotLED1EditChange);
+    connect(m_pLED_IP2, &QLineEdit::textChanged, this, &CIPLineEdit::slotLED2EditChange);
+    connect(m_pLED_IP3, &QLineEdit::textChanged, this, &CIPLineEdit::slotLED3EditChange);
+    connect(m_pLED_IP4, &QLineEdit::textChanged, this, &CIPLineEdit::slotLED4EditChange);
+
+    m_pLED_IP1->setFocus();
+    m_pCurrentLED = m_pLED_IP1;
+}
+
+CIPLineEdit::~CIPLineEdit()
+{
+    // The fields filter through this editor: stop that before the QFrame part goes.
+    for (int i = 1; i <= 4; ++i)
+        field(i)->removeEventFilter(this);
+}
+
+QLineEdit *CIPLineEdit::field(int index) const
+{
+    switch (index) {
+    case 1:
+        return m_pLED_IP1;
+    case 2:
+        return m_pLED_IP2;
+    case 3:
+        return m_pLED_IP3;
+    default:
+        return m_pLED_IP4;
+    }
+}
+
+QString CIPLineEdit::text() const
+{
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i)
+        parts << QString::number(field(i)->text().toInt());
+    return parts.join(QLatin1Char('.'));
+}
+
+void CIPLineEdit::setText(const QString &address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    for (int i = 1; i <= 4; ++i) {
+        if (i <= parts.size())
+            field(i)->setText(parts.at(i - 1));
+        else
+            field(i)->clear();
+    }
+}
+
+void CIPLineEdit::setEditEnabled(bool enabled)
+{
+    for (int i = 1; i <= 4; ++i)
+        field(i)->setEnabled(enabled);
+    m_LbDot1->setEnabled(enabled);
+    m_LbDot2->setEnabled(enabled);
+    m_LbDot3->setEnabled(enabled);
+}
+
+void CIPLineEdit::slotLED1EditChange(const QString &text)
+{
+    fieldChanged(1, text);
+}
+
+void CIPLineEdit::slotLED2EditChange(const QString &text)
+{
+    fieldChanged(2, text);
+}
+
+void CIPLineEdit::slotLED3EditChange(const QString &text)
+{
+    fieldChanged(3, text);
+}
+
+void CIPLineEdit::slotLED4EditChange(const QString &text)
+{
+    fieldChanged(4, text);
+}
+
+void CIPLineEdit::advanceFrom(int index)
+{
+    QLineEdit *next = field(index + 1);
+    next->setFocus();
+    next->selectAll();
+    m_pCurrentLED = next;
+}
+
+void CIPLineEdit::fieldChanged(int index, const QString &text)
+{
+    // A full field moves on by itself; the last one has nowhere to go.
+    if (index < 4 && text.size() == 3)
+        advanceFrom(index);
+    checkFieldRange(index, text);
+}
+
+void CIPLineEdit::checkFieldRange(int index, const QString &text)
+{
+    const int maximum = fieldMaximum(index);
+    if (text.toInt() <= maximum)
+        return;
+    Dialogs::information(this, trMain("提示"),
+                         text + trMain("不是有效项，请指定 1-") + QString::number(maximum) +
+                             trMain("之间的值."));
+    field(index)->setText(QString::number(maximum));
+}
+
+void CIPLineEdit::moveToNextField()
+{
+    if (!m_pCurrentLED || m_pCurrentLED->text().isEmpty())
+        return;
+    const int index = m_pCurrentLED->property(kIndexProperty).toInt();
+    if (index >= 1 && index <= 3)
+        advanceFrom(index);
+}
+
+bool CIPLineEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit || edit->parent() != this)
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Period || key == Qt::Key_Tab) {
+            moveToNextField();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_pCurrentLED = edit;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QTcpSocket>
+
+// The socket of one connection accepted by myTcpServer. Its notifications carry the client's ID and
+// peer but no bytes: the receiver fetches them through the server.
+class myTcpClient : public QTcpSocket
+{
+    Q_OBJECT
+public:
+    myTcpClient(int clientID, QObject *parent);
+    ~myTcpClient() override;
+
+    int clientID;
+
+    // Asks for this socket to be destroyed as soon as none of its handlers is running.
+    void release();
+
+    // The peer as it was when the connection was accepted; it stays known after the socket closed.
+    QString peerIP() const { return m_peerIP; }
+    int peerPortNumber() const { return m_peerPort; }
+    void rememberPeer();
+
+signals:
+    void ClientReadData(int clientID, QString IP, int Port);
+    void ClientDisConnect(int clientID, QString IP, int Port);
+
+public slots:
+    void ReadData();
+    void DisConnect();
+
+private:
+    // Counts the handlers of this socket on the call stack; a released socket goes when it drops to 0.
+    class HandlerScope
+    {
+    public:
+        explicit HandlerScope(myTcpClient *client);
+        ~HandlerScope();
+
+    private:
+        myTcpClient *m_client;
+    };
+
+    int m_runningHandlers = 0;
+    bool m_released = false;
+    bool m_waiting = false;
+    QString m_peerIP;
+    int m_peerPort = 0;
+};

@@ -1,0 +1,110 @@
+#include "tools/net/mytcpserver.h"
+
+#include <unistd.h>
+
+myTcpServer::myTcpServer(QObject *parent)
+    : QTcpServer(parent)
+{
+}
+
+void myTcpServer::SetMaxConnections(int n)
+{
+    MaxClients = n;
+}
+
+void myTcpServer::releaseParked()
+{
+    if (ParkedClient)
+        ParkedClient->release();
+    ParkedClient = nullptr;
+}
+
+void myTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    releaseParked();
+    const int id = int(socketDescriptor);
+    auto *client = new myTcpClient(id, this);
+    if (!client->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
+                                     QIODevice::ReadWrite)) {
+        // The socket did not take the descriptor over, so it is still ours to close.
+        ::close(int(socketDescriptor));
+        delete client;
+        return;
+    }
+    client->rememberPeer();
+    if (ClientCount >= MaxClients) {
+        // Accepted and closed at once: the peer sees the connection end, nobody here hears of it.
+        client->close();
+        client->release();
+        return;
+    }
+    connect(client, &myTcpClient::ClientReadData, this, &myTcpServer::ClientReadData_slots);
+    connect(client, &myTcpClient::ClientDisConnect, this, &myTcpServer::DisConnect);
+    emit ClientConnect(id, client->peerIP(), client->peerPortNumber());
+    ClientList.append(client);
+    ClientIDList.append(id);
+    ++ClientCount;
+}
+
+myTcpClient *myTcpServer::clientOf(int clientID) const
+{
+    const int i = ClientIDList.indexOf(clientID);
+    return i < 0 ? nullptr : ClientList.at(i);
+}
+
+bool myTcpServer::isStale(int clientID) const
+{
+    // A descriptor is reused by the system as soon as it is closed: a socket that left while it
+    // waited must not speak for the new connection that now holds its number.
+    auto *from = qobject_cast<myTcpClient *>(sender());
+    return from && from != clientOf(clientID);
+}
+
+void myTcpServer::SendData(int clientID, const QByteArray &data)
+{
+    if (myTcpClient *client = clientOf(clientID))
+        client->write(data);
+}
+
+QByteArray myTcpServer::ReadAll(int clientID)
+{
+    myTcpClient *client = clientOf(clientID);
+    return client ? client->readAll() : QByteArray();
+}
+
+void myTcpServer::CloseAllClient()
+{
+    while (ClientCount > 0) {
+        myTcpClient *client = ClientList.first();
+        const int id = ClientIDList.first();
+        client->close();
+        // A socket with unsent data only closes after writing it; stopping must not wait for that.
+        if (ClientList.value(0) == client)
+            client->abort();
+        // Every socket state path above reports the disconnection; this is the last resort so
+        // that the loop ends whatever the socket did.
+        if (ClientList.value(0) == client)
+            DisConnect(id, client->peerIP(), client->peerPortNumber());
+    }
+}
+
+void myTcpServer::DisConnect(int clientID, QString IP, int Port)
+{
+    const int i = ClientIDList.indexOf(clientID);
+    if (i < 0 || isStale(clientID))
+        return;
+    releaseParked();
+    ParkedClient = ClientList.at(i);
+    ClientList.removeAt(i);
+    ClientIDList.removeAt(i);
+    --ClientCount;
+    // Nothing refers to a parked client any more: let it go as soon as its handlers have ended.
+    ParkedClient->release();
+    emit ClientDisConnect(clientID, IP, Port);
+}
+
+void myTcpServer::ClientReadData_slots(int clientID, QString IP, int Port)
+{
+    if (ClientIDList.contains(clientID) && !isStale(clientID))
+        emit ClientReadData(clientID, IP, Port);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "tools/net/mytcpclient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+
+// A TCP server for several clients, each known by an ID (its socket descriptor). The notifications
+// say which client has news; data is fetched with ReadAll(clientID).
+class myTcpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    explicit myTcpServer(QObject *parent = nullptr);
+
+    // Applies to connections accepted from now on; clients already connected stay.
+    void SetMaxConnections(int n);
+    void SendData(int clientID, const QByteArray &data);
+    QByteArray ReadAll(int clientID);
+    // Closes every client; each is reported once through ClientDisConnect.
+    void CloseAllClient();
+
+    int clientCount() const { return ClientCount; }
+    QList<int> clientIDs() const { return ClientIDList; }
+
+signals:
+    void ClientReadData(int clientID, QString IP, int Port);
+    void ClientConnect(int clientID, QString IP, int Port);
+    void ClientDisConnect(int clientID, QString IP, int Port);
+
+public slots:
+    void DisConnect(int clientID, QString IP, int Port);
+    void ClientReadData_slots(int clientID, QString IP, int Port);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    myTcpClient *clientOf(int clientID) const;
+    bool isStale(int clientID) const;
+    void releaseParked();
+
+    QList<myTcpClient *> ClientList;
+    QList<int> ClientIDList;
+    // The last client that left. It is released at once but only destroyed when none of its
+    // handlers runs any more, so a handler that waits (the merge wait) never loses its socket.
+    QPointer<myTcpClient> ParkedClient;
+    int ClientCount = 0;
+    int MaxClients = 10;
+};

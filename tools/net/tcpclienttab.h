@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QWidget>
+
+class NetLog;
+class QTcpSocket;
+
+namespace Ui {
+class TcpClientTab;
+}
+
+// The TCP client page: one connection to a server, text or hex both ways.
+class TcpClientTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TcpClientTab(QWidget *parent = nullptr);
+    ~TcpClientTab() override;
+
+    QTcpSocket *socket() const { return tcpClientSocket; }
+
+public slots:
+    void on_tcp_client_link_clicked();
+    void on_tcp_client_send_clicked();
+    void on_tcp_client_rx_clean_clicked();
+    void on_tcp_client_tx_clean_clicked();
+    void ClientReadData();
+    void ClientReadError(QAbstractSocket::SocketError error);
+
+private:
+    void connectToServer();
+    void enterConnectedState();
+    void lateConnection();
+
+    Ui::TcpClientTab *ui;
+    QTcpSocket *tcpClientSocket;
+    NetLog *m_log;
+    bool m_waitingForConnection = false;
+};

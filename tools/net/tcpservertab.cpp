@@ -1,0 +1,120 @@
+#include "tools/net/tcpservertab.h"
+#include "ui_tcpservertab.h"
+
+#include "app/translate.h"
+#include "tools/net/mytcpserver.h"
+#include "tools/net/netlog.h"
+
+#include <QHostAddress>
+
+namespace {
+
+QString peerText(const QString &ip, int port)
+{
+    return ip + QLatin1Char(':') + QString::number(port);
+}
+
+} // namespace
+
+TcpServerTab::TcpServerTab(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::TcpServerTab)
+{
+    ui->setupUi(this);
+    m_log = new NetLog(ui->txtDataServer);
+    ui->tcp_ip_s->setText(GetLocalIP());
+    ui->tcp_ip_s->setEditEnabled(false);
+    ui->tcp_port_s->setValue(6000);
+    ui->tcp_server_link->setText(trMain("监听"));
+
+    m_server = new myTcpServer(this);
+    connect(m_server, &myTcpServer::ClientConnect, this, &TcpServerTab::ClientConnect);
+    connect(m_server, &myTcpServer::ClientDisConnect, this, &TcpServerTab::ClientDisConnect);
+    connect(m_server, &myTcpServer::ClientReadData, this, &TcpServerTab::ReadClientData);
+    ui->cboxClient->addItem(trMain("广播"), 0);
+}
+
+TcpServerTab::~TcpServerTab()
+{
+    // Clients still connected must not report into a page that is going away.
+    disconnect(m_server, nullptr, this, nullptr);
+    delete m_log;
+    delete ui;
+}
+
+void TcpServerTab::on_tcp_server_link_clicked()
+{
+    if (ui->tcp_server_link->text() == trMain("监听")) {
+        m_server->SetMaxConnections(ui->tcp_link_maxnum->value());
+        if (!m_server->listen(QHostAddress::AnyIPv4, quint16(ui->tcp_port_s->value()))) {
+            m_log->notice(trMain("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
+            return;
+        }
+        ui->tcp_server_link->setText(trMain("停止"));
+        m_log->notice(trMain("监听成功"));
+        ui->tcp_server_send->setEnabled(true);
+    } else {
+        m_server->CloseAllClient();
+        m_server->close();
+        ui->tcp_server_link->setText(trMain("监听"));
+        m_log->notice(trMain("停止监听成功"));
+        ui->tcp_server_send->setEnabled(false);
+    }
+}
+
+void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
+{
+    m_log->notice(trMain("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    ui->cboxClient->addItem(peerText(IP, Port), clientID);
+}
+
+void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
+{
+    Q_UNUSED(clientID);
+    m_log->notice(trMain("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    const int index = ui->cboxClient->findText(peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index > 0)
+        ui->cboxClient->removeItem(index);
+}
+
+void TcpServerTab::ReadClientData(int clientID, QString IP, int Port)
+{
+    const QByteArray bytes = m_server->ReadAll(clientID);
+    if (bytes.isEmpty())
+        return;
+    m_log->received(NetLog::head(IP, Port, QStringLiteral("  ")), bytes, ui->ckHexReceiveServer->isChecked(),
+                    false);
+}
+
+void TcpServerTab::on_tcp_server_send_clicked()
+{
+    const QString text = ui->tcp_server_textEdit->toPlainText();
+    if (text.isEmpty())
+        return;
+    const int target = ui->cboxClient->currentData().toInt();
+    const QByteArray bytes = netSendBytes(text, ui->ckHexSendServer->isChecked());
+    QString label;
+    if (target != 0) {
+        label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
+        m_server->SendData(target, bytes);
+    } else {
+        label = trMain("To 广播");
+        for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
+            m_server->SendData(ui->cboxClient->itemData(i).toInt(), bytes);
+    }
+    const QString head =
+        NetLog::head(GetLocalIP(), m_server->serverPort(), QLatin1Char(' ') + label + QLatin1Char(' '));
+    m_log->sent(head, bytes, ui->ckHexReceiveServer->isChecked());
+    if (ui->server_send_clean->isChecked())
+        ui->tcp_server_textEdit->clear();
+}
+
+void TcpServerTab::on_tcp_server_rx_clean_clicked()
+{
+    ui->txtDataServer->clear();
+}
+
+void TcpServerTab::on_tcp_server_tx_clean_clicked()
+{
+    ui->tcp_server_textEdit->clear();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class myTcpServer;
+class NetLog;
+
+namespace Ui {
+class TcpServerTab;
+}
+
+// The TCP server page: listens for several clients and exchanges text or hex bytes with them.
+class TcpServerTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TcpServerTab(QWidget *parent = nullptr);
+    ~TcpServerTab() override;
+
+    myTcpServer *server() const { return m_server; }
+
+public slots:
+    void on_tcp_server_link_clicked();
+    void on_tcp_server_send_clicked();
+    void on_tcp_server_rx_clean_clicked();
+    void on_tcp_server_tx_clean_clicked();
+    void ClientConnect(int clientID, QString IP, int Port);
+    void ClientDisConnect(int clientID, QString IP, int Port);
+    void ReadClientData(int clientID, QString IP, int Port);
+
+private:
+    Ui::TcpServerTab *ui;
+    myTcpServer *m_server;
+    NetLog *m_log;
+};

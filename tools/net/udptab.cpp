@@ -1,0 +1,118 @@
+#include "tools/net/udptab.h"
+#include "ui_udptab.h"
+
+#include "app/translate.h"
+#include "tools/net/netlog.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+UdpTab::UdpTab(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::UdpTab)
+{
+    ui->setupUi(this);
+    m_log = new NetLog(ui->txtDataUdp);
+    const QString localIP = GetLocalIP();
+    ui->udp_ip_c->setText(localIP);
+    ui->udp_port_c->setValue(6000);
+    ui->udp_link->setText(trMain("打开"));
+
+    udpSocket = new QUdpSocket(this);
+    ui->udp_send->setEnabled(false);
+    connect(udpSocket, &QUdpSocket::readyRead, this, &UdpTab::UdpReadData);
+    connect(udpSocket, &QUdpSocket::errorOccurred, this, &UdpTab::UdpReadError);
+
+    ui->udp_ip_d->setText(localIP);
+    ui->udp_port_d->setValue(6001);
+    connect(ui->udp_send_obj, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (index >= 0)
+            on_udp_send_obj_currentIndexChanged(ui->udp_send_obj->itemText(index));
+    });
+}
+
+UdpTab::~UdpTab()
+{
+    disconnect(udpSocket, nullptr, this, nullptr);
+    delete m_log;
+    delete ui;
+}
+
+void UdpTab::on_udp_link_clicked()
+{
+    if (ui->udp_link->text() == trMain("打开")) {
+        // Exclusive: a port another program (or another copy of this one) holds must fail to open
+        // rather than quietly share the datagrams.
+        if (!udpSocket->bind(QHostAddress::AnyIPv4, quint16(ui->udp_port_c->value()),
+                             QAbstractSocket::DontShareAddress)) {
+            m_log->notice(trMain("打开端口失败"));
+            return;
+        }
+        ui->udp_link->setText(trMain("断开"));
+        m_log->notice(trMain("打开端口成功"));
+        ui->udp_send->setEnabled(true);
+    } else {
+        udpSocket->close();
+        ui->udp_link->setText(trMain("打开"));
+        m_log->notice(trMain("断开端口成功"));
+        ui->udp_send->setEnabled(false);
+    }
+}
+
+void UdpTab::UdpReadError(QAbstractSocket::SocketError error)
+{
+    Q_UNUSED(error);
+    udpSocket->close();
+    m_log->notice(trMain("错误,原因:") + udpSocket->errorString().toHtmlEscaped());
+}
+
+void UdpTab::UdpReadData()
+{
+    while (udpSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = udpSocket->receiveDatagram();
+        const QByteArray bytes = datagram.data();
+        if (bytes.isEmpty())
+            continue;
+        const QString head = NetLog::head(datagram.senderAddress().toString(), datagram.senderPort());
+        m_log->received(head, bytes, ui->ckHexReceiveUdp->isChecked(), true);
+    }
+}
+
+void UdpTab::on_udp_send_obj_currentIndexChanged(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    ui->udp_ip_d->setText(parts.at(0));
+    if (parts.size() > 1)
+        ui->udp_port_d->setValue(parts.at(1).toInt());
+}
+
+void UdpTab::on_udp_send_clicked()
+{
+    const QString address = ui->udp_ip_d->text();
+    const quint16 port = quint16(ui->udp_port_d->value());
+    const QString target = address + QLatin1Char(':') + QString::number(port);
+    if (ui->udp_send_obj->findText(target, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        ui->udp_send_obj->addItem(target);
+
+    const QString text = ui->udp_textEdit->toPlainText();
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = netSendBytes(text, ui->ckHexSendUdp->isChecked());
+    udpSocket->writeDatagram(bytes, QHostAddress(address), port);
+    const QString head = NetLog::head(GetLocalIP(), udpSocket->localPort());
+    // The echo never carries the HEX marker, even when it shows hex.
+    m_log->sent(head, bytes, ui->ckHexReceiveUdp->isChecked(), false);
+    if (ui->udp_send_clean->isChecked())
+        ui->udp_textEdit->clear();
+}
+
+void UdpTab::on_udp_rx_clean_clicked()
+{
+    ui->txtDataUdp->clear();
+}
+
+void UdpTab::on_udp_tx_clean_clicked()
+{
+    ui->udp_textEdit->clear();
+}
