@@ -1,19 +1,39 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
+#include "app/translate.h"
+#include "serial/serialport.h"
 #include "serial/serialportgroup.h"
+#include "tools/car/carimage.h"
+#include "tools/car/carscopepage.h"
+
+#include <QPixmap>
+
+#include <cstring>
 
 CarTab::CarTab(PortLists *lists, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::CarTab)
 {
     ui->setupUi(this);
-    SerialPortGroup::Widgets w{ui->car_portBox,       ui->car_baudRateBox,
-                               ui->car_dataBitsBox,   ui->car_parityBox,
-                               ui->car_stopBitsBox,   ui->car_OpenCloseButton,
-                               ui->car_iserror_check, ui->car_is_relink_check,
-                               true};
+    SerialPortGroup::Widgets w{ui->car_portBox,       ui->car_baudRateBox,     ui->car_dataBitsBox,
+                               ui->car_parityBox,     ui->car_stopBitsBox,     ui->car_OpenCloseButton,
+                               ui->car_iserror_check, ui->car_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
+    m_ccdCount = ui->car_ccd_num->currentText().toInt();
+    car_set_port_controls(false);
+    connect(m_portGroup, &SerialPortGroup::poll, this, &CarTab::car_read);
+    connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &CarTab::onPortStateChanged);
+
+    ui->car_imgBox->clear();
+    ui->car_imgBox->addItem(trMain("二值化图像"));
+    ui->car_imgBox->addItem(trMain("灰度图像"));
+    ui->car_imgBox->addItem(trMain("彩色图像"));
+
+    // The oscilloscope comes last: it reads the channel settings the rest of the tab has set up.
+    m_scope = new CarScopePage;
+    ui->tabWidget->addTab(m_scope, trMain("虚拟示波器"));
+    m_scope->setPortControls(false);
 }
 
 CarTab::~CarTab()
@@ -24,4 +44,248 @@ CarTab::~CarTab()
 void CarTab::reconnectIfLost()
 {
     m_portGroup->reconnectIfLost();
+}
+
+void CarTab::car_read()
+{
+    SerialPort *port = m_portGroup->port();
+    // A device that has gone answers -1 and has already closed the port through the removal path.
+    if (port->bytesAvailable() <= 0)
+        return;
+    const QByteArray data = port->readAll();
+    m_decoder.feed(data.constData(), data.size(), [this](int code, const char *payload) {
+        switch (code) {
+        case 1:
+            car_show_image(payload);
+            break;
+        case 2:
+            car_show_ccd(payload);
+            break;
+        default:
+            m_scope->car_add_samples(payload);
+            break;
+        }
+    });
+}
+
+void CarTab::onPortStateChanged(bool open)
+{
+    if (open)
+        openSteps();
+    else
+        closeSteps();
+}
+
+void CarTab::openSteps()
+{
+    m_scope->captureSettings();
+    m_decoder.setFrameLength(3, m_scope->frameLength());
+
+    m_imgWidth = ui->car_img_w->value();
+    m_imgHeight = ui->car_img_h->value();
+    // Taken before the lower view is shown or hidden for the format.
+    m_imgViewWidth = ui->car_img_original->width();
+    m_imgViewHeight = ui->car_img_original->height();
+    m_imgType = ui->car_imgBox->currentIndex();
+    const size_t pixels = size_t(m_imgWidth) * size_t(m_imgHeight);
+    m_imgWork.assign(m_imgType == CarImage::Rgb565 ? 2 * pixels : pixels, 0);
+    ui->car_img_bin->setVisible(m_imgType != CarImage::Rgb565);
+    m_decoder.setFrameLength(1, CarImage::payloadLength(m_imgType, m_imgWidth, m_imgHeight));
+
+    m_ccdCount = qBound(1, ui->car_ccd_num->currentText().toInt(), 2);
+    m_ccdPixels = ui->car_ccd_line->value();
+    m_ccdViewWidth = ui->car_ccd_img1->width();
+    m_ccdViewHeight = ui->car_ccd_img1->height();
+    m_decoder.setFrameLength(2, m_ccdCount * m_ccdPixels);
+    m_ccdWork.assign(2 * size_t(m_ccdCount) * size_t(m_ccdPixels), 0);
+    m_ccdFrameInWork = false;
+
+    // Refilling the selector empties the trajectory record through its change slot.
+    ui->car_ccd_img_sel->clear();
+    for (int i = 1; i <= m_ccdCount; ++i)
+        ui->car_ccd_img_sel->addItem(QString::number(i));
+    m_ccdSelected = ui->car_ccd_img_sel->currentIndex();
+
+    car_set_port_controls(true);
+
+    m_historyViewWidth = ui->car_ccd_img->width();
+    m_history.reset(m_ccdPixels, ui->car_ccd_img->height());
+
+    m_decoder.clear();
+}
+
+void CarTab::closeSteps()
+{
+    car_set_port_controls(false);
+    std::vector<uchar>().swap(m_imgWork);
+}
+
+void CarTab::car_set_port_controls(bool open)
+{
+    // The port widgets and the button follow the port in SerialPortGroup.
+    const QList<QWidget *> settings{ui->car_imgBox,       ui->car_img_w,        ui->car_img_h,
+                                    ui->car_bin_b,        ui->car_bin_l,        ui->car_img_color_1b,
+                                    ui->car_img_color_0b, ui->car_img_rgb565_l, ui->car_img_rgb565_b,
+                                    ui->car_ccd_num};
+    for (QWidget *w : settings)
+        w->setEnabled(!open);
+    if (m_scope)
+        m_scope->setPortControls(open);
+    const bool second = m_ccdCount > 1;
+    const QList<QWidget *> secondSensor{ui->car_ccd_img2,      ui->car_ccd_label2,    ui->car_ccd_lin2,
+                                        ui->car_ccd_val2,      ui->car_ccd_val2_max,  ui->car_ccd_val2_min,
+                                        ui->car_ccd_val2_text, ui->car_ccd_gray2_max, ui->car_ccd_gray2_min,
+                                        ui->car_ccd_gray2_ave, ui->car_ccd_maxdiff2};
+    for (QWidget *w : secondSensor)
+        w->setVisible(second);
+}
+
+// ---- camera ----
+
+void CarTab::on_car_imgBox_currentIndexChanged(int index)
+{
+    ui->car_img_stacked->setCurrentIndex(index);
+}
+
+void CarTab::on_car_thr_val_valueChanged(int value)
+{
+    // The threshold is read at every grey frame; nothing to redraw until the next one.
+    Q_UNUSED(value);
+}
+
+void CarTab::car_show_image(const char *payload)
+{
+    const auto *in = reinterpret_cast<const uchar *>(payload);
+    const int w = m_imgWidth, h = m_imgHeight, W = m_imgViewWidth, H = m_imgViewHeight;
+    const int count = w * h;
+    const size_t need = m_imgType == CarImage::Rgb565 ? 2 * size_t(count) : size_t(count);
+    if (m_imgWork.size() < need)
+        m_imgWork.resize(need);
+    uchar *work = m_imgWork.data();
+
+    if (m_imgType == CarImage::Rgb565) {
+        const uchar *pixels = in;
+        if (ui->car_img_rgb565_b->isChecked()) {
+            CarImage::swapPairs(in, count, work);
+            pixels = work;
+        }
+        ui->car_img_original->setPixmap(QPixmap::fromImage(CarImage::scaleRgb565(pixels, w, h, W, H)));
+        return;
+    }
+
+    QImage lower;
+    if (m_imgType == CarImage::Binarised) {
+        CarImage::expandBinarised(in, count, ui->car_bin_b->isChecked(), ui->car_img_color_1b->isChecked(),
+                                  work);
+        const QImage upper = CarImage::scaleGrey(work, w, h, W, H);
+        ui->car_img_original->setPixmap(QPixmap::fromImage(upper));
+        lower = upper;
+    } else {
+        ui->car_avr->setText(QString::number(CarImage::mean(in, count)));
+        std::memcpy(work, in, size_t(count));
+        ui->car_mid->setText(QString::number(CarImage::median(work, count)));
+        CarImage::threshold(in, count, ui->car_thr_val->text().toInt(), work);
+        ui->car_img_original->setPixmap(QPixmap::fromImage(CarImage::scaleGrey(in, w, h, W, H)));
+        lower = CarImage::scaleGrey(work, w, h, W, H);
+    }
+    if (CarImage::gridWanted(w, h, W, H))
+        CarImage::drawGrid(lower, w, h);
+    ui->car_img_bin->setPixmap(QPixmap::fromImage(lower));
+}
+
+// ---- linear CCD ----
+
+void CarTab::car_show_ccd(const char *payload)
+{
+    const int n = m_ccdCount, u = m_ccdPixels;
+    if (payload) {
+        std::memcpy(m_ccdWork.data(), payload, size_t(n) * size_t(u));
+        m_ccdFrameInWork = true;
+        if (m_ccdSelected >= 0 && m_ccdSelected < n) {
+            m_history.append(reinterpret_cast<const uchar *>(payload) + size_t(u) * size_t(m_ccdSelected));
+            ui->car_ccd_img->setPixmap(QPixmap::fromImage(m_history.picture(m_historyViewWidth)));
+        }
+    }
+    // A buffer allocated at the last open but never filled holds no line worth drawing; the
+    // pictures then keep showing the last frame they drew.
+    if (!m_ccdFrameInWork)
+        return;
+    m_ccdRedrawing = true;
+    drawSensor(0, ui->car_ccd_img1, ui->car_ccd_val1, ui->car_ccd_val1_max, ui->car_ccd_val1_text,
+               ui->car_ccd_gray1_max, ui->car_ccd_gray1_min, ui->car_ccd_gray1_ave, ui->car_ccd_maxdiff1);
+    if (n > 1)
+        drawSensor(1, ui->car_ccd_img2, ui->car_ccd_val2, ui->car_ccd_val2_max, ui->car_ccd_val2_text,
+                   ui->car_ccd_gray2_max, ui->car_ccd_gray2_min, ui->car_ccd_gray2_ave, ui->car_ccd_maxdiff2);
+    m_ccdRedrawing = false;
+    m_ccdDataPresent = true;
+}
+
+void CarTab::drawSensor(int index, QLabel *view, QSlider *slider, QLabel *maxLabel, QLabel *valueLabel,
+                        QLabel *greyMax, QLabel *greyMin, QLabel *greyAverage, QLabel *maxDiff)
+{
+    const int n = m_ccdCount, u = m_ccdPixels, W = m_ccdViewWidth, H = m_ccdViewHeight;
+    const uchar *line = m_ccdWork.data() + size_t(index) * size_t(u);
+    uchar *diff = m_ccdWork.data() + size_t(n) * size_t(u) + size_t(index) * size_t(u);
+    const CarCcd::LineStats s = CarCcd::analyse(line, u, diff);
+
+    QImage picture = CarCcd::sensorPicture(line, diff, u, s.maxDiff, W, H);
+    greyMax->setText(trMain("最大灰度值：%1").arg(s.greyMax));
+    greyMin->setText(trMain("最小灰度值：%1").arg(s.greyMin));
+    greyAverage->setText(trMain("平均灰度值：%1").arg(s.greyAverage));
+    maxDiff->setText(trMain("最大差分值：%1").arg(s.maxDiff));
+
+    int row;
+    if (ui->car_ccd_gray->isChecked()) {
+        slider->setMaximum(255);
+        maxLabel->setText(QStringLiteral("255"));
+        row = CarCcd::greyRow(slider->value(), H);
+    } else {
+        const CarCcd::Slider adjusted = CarCcd::differenceSlider(slider->value(), s.maxDiff);
+        if (adjusted.value != slider->value()) {
+            slider->setValue(adjusted.value);
+            valueLabel->setText(QString::number(adjusted.value));
+        }
+        slider->setMaximum(adjusted.maximum);
+        maxLabel->setText(QString::number(adjusted.maximum));
+        row = CarCcd::diffRow(adjusted.value, s.maxDiff, H);
+    }
+    CarCcd::drawThreshold(picture, row);
+    view->setPixmap(QPixmap::fromImage(picture));
+}
+
+void CarTab::thresholdChanged(QLabel *valueLabel, int value)
+{
+    valueLabel->setText(QString::number(value));
+    // A redraw moves the slider itself; that move must not start another redraw.
+    if (!m_ccdRedrawing)
+        redrawIfClosed();
+}
+
+void CarTab::redrawIfClosed()
+{
+    // While the port is open the next frame shows the change.
+    if (!m_portGroup->isOpen() && m_ccdDataPresent)
+        car_show_ccd();
+}
+
+void CarTab::on_car_ccd_val1_valueChanged(int value)
+{
+    thresholdChanged(ui->car_ccd_val1_text, value);
+}
+
+void CarTab::on_car_ccd_val2_valueChanged(int value)
+{
+    thresholdChanged(ui->car_ccd_val2_text, value);
+}
+
+void CarTab::on_car_ccd_gray_toggled(bool checked)
+{
+    Q_UNUSED(checked);
+    redrawIfClosed();
+}
+
+void CarTab::on_car_ccd_img_sel_currentIndexChanged(int index)
+{
+    m_ccdSelected = index;
+    m_history.clear();
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "tools/car/carccd.h"
+#include "tools/car/framedecoder.h"
+
 #include <QWidget>
 
+#include <vector>
+
+class CarScopePage;
 class PortLists;
+class QLabel;
+class QSlider;
 class SerialPortGroup;
 
 namespace Ui {
@@ -10,6 +18,9 @@ class CarTab;
 }
 
 // The smart-car assistant: camera image, linear CCD and oscilloscope from framed serial data.
+//
+// The payload length of each frame kind follows from the tab's settings, which are captured when
+// the port opens and stay fixed until the next open; the settings widgets are disabled meanwhile.
 class CarTab : public QWidget
 {
     Q_OBJECT
@@ -18,11 +29,67 @@ public:
     ~CarTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
+    CarScopePage *scopePage() const { return m_scope; }
 
     // Step of the one-second tick.
     void reconnectIfLost();
 
+    // Payload length agreed for a command code under the settings of the last open.
+    int car_frame_len(int code) const { return m_decoder.frameLength(code); }
+    // Bytes received and not yet consumed.
+    qsizetype receiveBuffered() const { return m_decoder.buffered(); }
+
+    // Frame handlers: each reads car_frame_len(K) bytes from payload.
+    void car_show_image(const char *payload);
+    // Without a payload it redraws the sensor pictures from the last frame.
+    void car_show_ccd(const char *payload = nullptr);
+
+    void car_set_port_controls(bool open);
+
+public slots:
+    void car_read();
+
+private slots:
+    void on_car_imgBox_currentIndexChanged(int index);
+    void on_car_thr_val_valueChanged(int value);
+    void on_car_ccd_val1_valueChanged(int value);
+    void on_car_ccd_val2_valueChanged(int value);
+    void on_car_ccd_gray_toggled(bool checked);
+    void on_car_ccd_img_sel_currentIndexChanged(int index);
+
 private:
+    void onPortStateChanged(bool open);
+    void openSteps();
+    void closeSteps();
+    void thresholdChanged(QLabel *valueLabel, int value);
+    void redrawIfClosed();
+    void drawSensor(int index, QLabel *view, QSlider *slider, QLabel *maxLabel, QLabel *valueLabel,
+                    QLabel *greyMax, QLabel *greyMin, QLabel *greyAverage, QLabel *maxDiff);
+
     Ui::CarTab *ui;
     SerialPortGroup *m_portGroup;
+    CarScopePage *m_scope = nullptr;
+    FrameDecoder m_decoder;
+
+    // Camera settings of the last open, and the view size they are drawn to.
+    int m_imgWidth = 0;
+    int m_imgHeight = 0;
+    int m_imgType = 0;
+    int m_imgViewWidth = 0;
+    int m_imgViewHeight = 0;
+    std::vector<uchar> m_imgWork; // from open to close
+
+    // CCD settings of the last open.
+    int m_ccdCount = 1;
+    int m_ccdPixels = 0;
+    int m_ccdViewWidth = 0;
+    int m_ccdViewHeight = 0;
+    // Lines of the last frame, then their differences; kept after close for redraws.
+    std::vector<uchar> m_ccdWork;
+    bool m_ccdFrameInWork = false; // the buffer of this open has received a frame
+    bool m_ccdDataPresent = false; // a sensor picture has been drawn
+    bool m_ccdRedrawing = false;
+    int m_ccdSelected = 0;
+    int m_historyViewWidth = 0;
+    CcdHistory m_history;
 };
