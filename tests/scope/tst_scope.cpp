@@ -1,0 +1,550 @@
+#include "tools/car/carscopepage.h"
+#include "tools/car/scopehistory.h"
+#include "tools/car/scopeseries.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace {
+
+bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+QByteArray bytes(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+// Channel count and sample type set through the page's own widgets, then captured as an open does.
+void configure(CarScopePage &page, int channels, int type)
+{
+    page.findChild<QSpinBox *>("car_ware_num")->setValue(channels);
+    QComboBox *types = page.findChild<QComboBox *>("car_ware_type");
+    types->setCurrentIndex(types->findData(type));
+    page.captureSettings();
+    page.setPortControls(true);
+}
+
+void addInt8Frame(CarScopePage &page, std::initializer_list<int> values)
+{
+    QByteArray payload;
+    for (int v : values)
+        payload.append(char(qint8(v)));
+    QCOMPARE(payload.size(), page.frameLength());
+    page.car_add_samples(payload.constData());
+}
+
+QwtInterval range(const CarScopePage &page, int axis)
+{
+    const QwtScaleDiv &d = page.plot()->axisScaleDiv(axis);
+    return QwtInterval(d.lowerBound(), d.upperBound());
+}
+
+void clickButton(CarScopePage &page, const char *name)
+{
+    QPushButton *b = page.findChild<QPushButton *>(name);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Per pixel column (the floor of the mapped x): first, last, lowest and highest finite value.
+struct Column
+{
+    double first = 0, last = 0, min = 0, max = 0;
+    bool hasFinite = false;
+    void add(double v, bool isFirst)
+    {
+        if (isFirst)
+            first = v;
+        last = v;
+        if (std::isfinite(v)) {
+            if (!hasFinite || v < min)
+                min = v;
+            if (!hasFinite || v > max)
+                max = v;
+            hasFinite = true;
+        }
+    }
+};
+
+} // namespace
+
+class TestScope : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sampleValues_data();
+    void sampleValues();
+    void channelWidgetsFollowCapturedCount();
+    void hidingChannelEmptiesItsCurveAndShowingRestoresAll();
+    void channelsAboveCountKeepTheirCurve();
+    void axisButtons_data();
+    void axisButtons();
+    void autoTrackJumpsBySpan();
+    void clearRestartsAtZeroAndKeepsAxes();
+    void extremesMatchBruteForce();
+    void boundDropsOldestChunkAndKeepsIndices();
+    void reducedPointsMatchFullData_data();
+    void reducedPointsMatchFullData();
+    void longHistoryIsDrawn();
+};
+
+void TestScope::sampleValues_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QVector<double>>("expected");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    QTest::newRow("int8") << 0 << bytes("807fff00") << QVector<double>{-128, 127, -1, 0};
+    QTest::newRow("uint8") << 1 << bytes("ff0080") << QVector<double>{255, 0, 128};
+    QTest::newRow("int16 8 channels") << 2 << bytes("ff7f0080ffff0100341200000000cdab")
+                                      << QVector<double>{32767, -32768, -1, 1, 0x1234, 0, 0, qint16(0xabcd)};
+    QTest::newRow("uint16") << 3 << bytes("ffff3412") << QVector<double>{65535, 0x1234};
+    QTest::newRow("int32") << 4 << bytes("ffffff7f00000080feffffff")
+                           << QVector<double>{2147483647.0, -2147483648.0, -2};
+    QTest::newRow("uint32") << 5 << bytes("ffffffff78563412") << QVector<double>{4294967295.0, 0x12345678};
+    QTest::newRow("float") << 6 << bytes("0000803fdb0f49c0010000000000c07f0000807f000080ff")
+                           << QVector<double>{1.0, -3.1415927410125732421875, std::ldexp(1.0, -149), nan, inf,
+                                              -inf};
+    QTest::newRow("double") << 7
+                            << bytes("555555555555d53f"
+                                     "000000000000f87f"
+                                     "000000000000f0ff"
+                                     "ffffffffffffef7f"
+                                     "0000000000000080")
+                            << QVector<double>{1.0 / 3.0, nan, -inf, std::numeric_limits<double>::max(),
+                                               -0.0};
+}
+
+void TestScope::sampleValues()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, payload);
+    QFETCH(QVector<double>, expected);
+
+    CarScopePage page;
+    configure(page, expected.size(), type);
+    QCOMPARE(page.frameLength(), payload.size());
+    QCOMPARE(page.frameLength(), expected.size() * CarScopePage::sampleSize(type));
+    page.car_add_samples(payload.constData());
+    page.car_add_samples(payload.constData());
+
+    for (int i = 0; i < expected.size(); ++i) {
+        QwtPlotCurve *c = page.curve(i);
+        QCOMPARE(int(c->dataSize()), 2);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(c->sample(size_t(k)).x(), double(k));
+            const double got = c->sample(size_t(k)).y();
+            QVERIFY2(sameValue(got, expected[i]) && std::signbit(got) == std::signbit(expected[i]),
+                     qPrintable(QString("channel %1: %2").arg(i + 1).arg(got, 0, 'g', 17)));
+        }
+    }
+    for (int i = expected.size(); i < 8; ++i)
+        QCOMPARE(int(page.curve(i)->dataSize()), 0);
+}
+
+void TestScope::channelWidgetsFollowCapturedCount()
+{
+    CarScopePage page;
+    QComboBox *types = page.findChild<QComboBox *>("car_ware_type");
+    QCOMPARE(types->count(), 8);
+    const char *names[] = {"int8_t",  "uint8_t",  "int16_t", "uint16_t",
+                           "int32_t", "uint32_t", "float",   "double"};
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(types->itemText(i), QString(names[i]));
+        QCOMPARE(types->itemData(i).toInt(), i);
+    }
+    QCOMPARE(page.waveCount(), 8);
+    QCOMPARE(page.frameLength(), 8);
+
+    page.findChild<QSpinBox *>("car_ware_num")->setValue(3);
+    QCOMPARE(page.waveCount(), 8); // nothing changes before the port opens
+    configure(page, 3, 6);
+    QCOMPARE(page.frameLength(), 12);
+    QVERIFY(!page.findChild<QSpinBox *>("car_ware_num")->isEnabled());
+    QVERIFY(!types->isEnabled());
+    for (int n = 1; n <= 8; ++n) {
+        const bool shown = n <= 3;
+        QCOMPARE(!page.findChild<QCheckBox *>(QString("car_wave%1_chk").arg(n))->isHidden(), shown);
+        QLineEdit *swatch = page.findChild<QLineEdit *>(QString("car_wave%1").arg(n));
+        QCOMPARE(!swatch->isHidden(), shown);
+        QCOMPARE(swatch->text(), QString("波形%1").arg(n));
+    }
+    page.setPortControls(false);
+    QVERIFY(page.findChild<QSpinBox *>("car_ware_num")->isEnabled());
+    QVERIFY(types->isEnabled());
+}
+
+void TestScope::hidingChannelEmptiesItsCurveAndShowingRestoresAll()
+{
+    CarScopePage page;
+    page.show();
+    configure(page, 4, 0);
+    for (int k = 0; k < 10; ++k)
+        addInt8Frame(page, {k, 2 * k, 3 * k, -k});
+
+    QCheckBox *third = page.findChild<QCheckBox *>("car_wave3_chk");
+    third->click();
+    QCOMPARE(int(page.curve(2)->dataSize()), 0);
+    QCOMPARE(page.curve(2)->boundingRect().isValid(), false);
+    QCOMPARE(int(page.curve(1)->dataSize()), 10);
+
+    for (int k = 10; k < 25; ++k)
+        addInt8Frame(page, {k, 2 * k, 3 * k, -k});
+    QCOMPARE(int(page.curve(2)->dataSize()), 0);
+    QCOMPARE(int(page.curve(3)->dataSize()), 25);
+
+    third->click();
+    QCOMPARE(int(page.curve(2)->dataSize()), 25);
+    for (int k = 0; k < 25; ++k)
+        QCOMPARE(page.curve(2)->sample(size_t(k)), QPointF(k, 3 * k));
+}
+
+void TestScope::channelsAboveCountKeepTheirCurve()
+{
+    CarScopePage page;
+    configure(page, 3, 0);
+    for (int k = 0; k < 5; ++k)
+        addInt8Frame(page, {1, 2, 3});
+    page.setPortControls(false);
+    configure(page, 2, 0);
+    for (int k = 0; k < 7; ++k)
+        addInt8Frame(page, {4, 5});
+    QCOMPARE(int(page.curve(0)->dataSize()), 12);
+    QCOMPARE(int(page.curve(2)->dataSize()), 5);
+    QCOMPARE(page.curve(2)->sample(4), QPointF(4, 3));
+
+    // Raised again: the third channel goes on from its own count, drawn at x = its k.
+    page.setPortControls(false);
+    configure(page, 3, 0);
+    addInt8Frame(page, {0, 0, 9});
+    QCOMPARE(page.sampleCount(), qint64(13));
+    QCOMPARE(int(page.curve(2)->dataSize()), 6);
+    QCOMPARE(page.curve(2)->sample(5), QPointF(5, 9));
+}
+
+void TestScope::axisButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<QwtInterval>("before");
+    QTest::addColumn<QwtInterval>("after");
+    QTest::newRow("y zoom in") << "car_y_zoomin" << int(QwtPlot::yLeft) << QwtInterval(-5, 15)
+                               << QwtInterval(-5, 5);
+    QTest::newRow("y zoom out") << "car_y_zoomout" << int(QwtPlot::yLeft) << QwtInterval(-5, 15)
+                                << QwtInterval(-5, 35);
+    QTest::newRow("y to zero") << "car_y_tozero" << int(QwtPlot::yLeft) << QwtInterval(-5, 15)
+                               << QwtInterval(0, 20);
+    QTest::newRow("y to zero from above")
+        << "car_y_tozero" << int(QwtPlot::yLeft) << QwtInterval(40, 50) << QwtInterval(0, 10);
+    QTest::newRow("x zoom in") << "car_x_zoomin" << int(QwtPlot::xBottom) << QwtInterval(0, 100)
+                               << QwtInterval(0, 50);
+    QTest::newRow("x zoom out") << "car_x_zoomout" << int(QwtPlot::xBottom) << QwtInterval(0, 100)
+                                << QwtInterval(0, 200);
+    QTest::newRow("x zoom out shifted")
+        << "car_x_zoomout" << int(QwtPlot::xBottom) << QwtInterval(101, 201) << QwtInterval(101, 301);
+}
+
+void TestScope::axisButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, axis);
+    QFETCH(QwtInterval, before);
+    QFETCH(QwtInterval, after);
+
+    CarScopePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    configure(page, 1, 0);
+    for (int k = 0; k < 30; ++k)
+        addInt8Frame(page, {k % 7});
+    page.plot()->setAxisScale(axis, before.minValue(), before.maxValue());
+    const int other = axis == QwtPlot::yLeft ? QwtPlot::xBottom : QwtPlot::yLeft;
+    const QwtInterval otherBefore = range(page, other);
+
+    clickButton(page, button.toLatin1().constData());
+    QCOMPARE(range(page, axis), after);
+    QCOMPARE(range(page, other), otherBefore);
+}
+
+void TestScope::autoTrackJumpsBySpan()
+{
+    CarScopePage page;
+    page.show();
+    configure(page, 1, 0);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 100));
+    for (int k = 0; k <= 100; ++k)
+        addInt8Frame(page, {k});
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 100));
+    addInt8Frame(page, {101});
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(101, 201));
+
+    // Without tracking the view stays where the user left it.
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    for (int k = 0; k < 150; ++k)
+        addInt8Frame(page, {k});
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(101, 201));
+}
+
+void TestScope::clearRestartsAtZeroAndKeepsAxes()
+{
+    CarScopePage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    configure(page, 8, 0);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    page.findChild<QCheckBox *>("car_wave5_chk")->click(); // hidden channels are cleared too
+    for (int k = 0; k < 350; ++k)
+        addInt8Frame(page, {1, 2, 3, 4, 5, 6, 7, 8});
+    page.plot()->setAxisScale(QwtPlot::xBottom, 300, 400);
+    page.plot()->setAxisScale(QwtPlot::yLeft, -5, 15);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+
+    clickButton(page, "car_ware_clear");
+    QCOMPARE(page.sampleCount(), qint64(0));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(int(page.curve(i)->dataSize()), 0);
+    QTest::qWait(20);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(300, 400));
+    QCOMPARE(range(page, QwtPlot::yLeft), QwtInterval(-5, 15));
+
+    addInt8Frame(page, {9, 9, 9, 9, 9, 9, 9, 9});
+    QCOMPARE(page.curve(0)->sample(0), QPointF(0, 9));
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 100));
+    page.findChild<QCheckBox *>("car_wave5_chk")->click();
+    QCOMPARE(int(page.curve(4)->dataSize()), 1);
+}
+
+void TestScope::extremesMatchBruteForce()
+{
+    QRandomGenerator rng(7);
+    ScopeChannel ch;
+    QVector<double> data;
+    const int n = int(2 * ScopeChannel::kChunkSize + 12345);
+    for (int i = 0; i < n; ++i) {
+        // Few distinct values, so ties are common; some NaN and infinities that must never win.
+        double v = double(rng.bounded(50)) - 25;
+        const int r = rng.bounded(1000);
+        if (r == 0)
+            v = std::numeric_limits<double>::quiet_NaN();
+        else if (r == 1)
+            v = std::numeric_limits<double>::infinity();
+        else if (r == 2)
+            v = -std::numeric_limits<double>::infinity();
+        data.append(v);
+        ch.append(v);
+    }
+    auto check = [&](qint64 a, qint64 b) {
+        const ScopeChannel::Extremes e = ch.extremes(a, b);
+        qint64 mi = -1, ma = -1;
+        for (qint64 k = qMax<qint64>(a, 0); k <= qMin<qint64>(b, n - 1); ++k) {
+            const double v = data[int(k)];
+            if (!std::isfinite(v))
+                continue;
+            if (mi < 0 || v < data[int(mi)])
+                mi = k;
+            if (ma < 0 || v > data[int(ma)])
+                ma = k;
+        }
+        QCOMPARE(e.minIndex, mi);
+        QCOMPARE(e.maxIndex, ma);
+        if (mi >= 0) {
+            QCOMPARE(e.min, data[int(mi)]);
+            QCOMPARE(e.max, data[int(ma)]);
+        }
+    };
+    check(0, n - 1);
+    check(-10, n + 10);
+    check(ScopeChannel::kChunkSize - 1, ScopeChannel::kChunkSize);
+    check(4096, 4096 + 65535);
+    check(17, 17);
+    for (int t = 0; t < 300; ++t) {
+        const qint64 a = rng.bounded(n);
+        const qint64 len = t % 3 == 0 ? rng.bounded(40) : rng.bounded(n - int(a));
+        check(a, a + len);
+    }
+    // A stretch of NaN only has no extremes.
+    ScopeChannel nans;
+    for (int i = 0; i < 40; ++i)
+        nans.append(std::numeric_limits<double>::quiet_NaN());
+    QVERIFY(!nans.extremes(0, 39).valid());
+}
+
+void TestScope::boundDropsOldestChunkAndKeepsIndices()
+{
+    ScopeChannel ch(2 * ScopeChannel::kChunkSize);
+    QCOMPARE(ch.capacity(), 2 * ScopeChannel::kChunkSize);
+    const qint64 n = 3 * ScopeChannel::kChunkSize + 5;
+    for (qint64 k = 0; k < n; ++k) {
+        ch.append(double(k % 1000) + 0.5);
+        QVERIFY(ch.count() - ch.firstIndex() <= ch.capacity());
+    }
+    QCOMPARE(ch.count(), n);
+    QCOMPARE(ch.firstIndex(), 2 * ScopeChannel::kChunkSize);
+    for (qint64 k = ch.firstIndex(); k < n; k += 997)
+        QCOMPARE(ch.value(k), double(k % 1000) + 0.5);
+    QCOMPARE(ch.value(n - 1), double((n - 1) % 1000) + 0.5);
+    const ScopeChannel::Extremes e = ch.extremes(0, n);
+    QCOMPARE(e.min, 0.5);
+    QVERIFY(e.minIndex >= ch.firstIndex());
+
+    // The page draws what is held at the indices it always had.
+    ScopeSeriesData series(&ch);
+    series.update(true);
+    QCOMPARE(qint64(series.size()), n - ch.firstIndex());
+    QCOMPARE(series.sample(0).x(), double(ch.firstIndex()));
+    QCOMPARE(series.boundingRect().left(), double(ch.firstIndex()));
+
+    ch.clear();
+    QCOMPARE(ch.count(), qint64(0));
+    QCOMPARE(ch.firstIndex(), qint64(0));
+    ch.append(3);
+    QCOMPARE(ch.value(0), 3.0);
+}
+
+void TestScope::reducedPointsMatchFullData_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<double>("s1");
+    QTest::addColumn<double>("s2");
+    QTest::addColumn<double>("p1");
+    QTest::addColumn<double>("p2");
+    QTest::addColumn<bool>("withNaN");
+    const qint64 big = ScopeChannel::kDefaultCapacity;
+    QTest::newRow("whole history, chunks crossed")
+        << qint64(200000) << big << 0.0 << 200000.0 << 0.0 << 777.0 << false;
+    QTest::newRow("fractional view") << qint64(200000) << big << 12345.5 << 98765.25 << 3.0 << 503.5 << false;
+    QTest::newRow("view past the newest")
+        << qint64(150000) << big << 100000.0 << 400000.0 << 0.0 << 640.0 << false;
+    QTest::newRow("view before the oldest")
+        << qint64(300000) << qint64(2 * 65536) << 0.0 << 300000.0 << 0.0 << 800.0 << false;
+    QTest::newRow("just over four per column")
+        << qint64(10000) << big << 1000.0 << 4210.0 << 0.0 << 800.0 << false;
+    QTest::newRow("few per column, plain points")
+        << qint64(10000) << big << 1000.0 << 2000.0 << 0.0 << 800.0 << false;
+    QTest::newRow("NaN and infinities") << qint64(100000) << big << 0.0 << 100000.0 << 0.0 << 640.0 << true;
+}
+
+void TestScope::reducedPointsMatchFullData()
+{
+    QFETCH(qint64, count);
+    QFETCH(qint64, capacity);
+    QFETCH(double, s1);
+    QFETCH(double, s2);
+    QFETCH(double, p1);
+    QFETCH(double, p2);
+    QFETCH(bool, withNaN);
+
+    QRandomGenerator rng(11);
+    ScopeChannel ch(capacity);
+    QVector<double> data;
+    for (qint64 k = 0; k < count; ++k) {
+        double v = (rng.generateDouble() - 0.5) * 1000 + 100 * std::sin(double(k) / 5000);
+        if (withNaN && rng.bounded(50) == 0)
+            v = rng.bounded(2) ? std::numeric_limits<double>::quiet_NaN()
+                               : -std::numeric_limits<double>::infinity();
+        data.append(v);
+        ch.append(v);
+    }
+    ScopeSeriesData series(&ch);
+    series.update(true);
+    QwtScaleMap map;
+    map.setScaleInterval(s1, s2);
+    map.setPaintInterval(p1, p2);
+    QVector<QPointF> points;
+    series.visiblePoints(map, points);
+
+    // Full data: every held value inside the view plus the nearest one beyond each edge.
+    std::map<double, Column> expected;
+    qint64 a = ch.firstIndex(), b = count - 1;
+    while (a + 1 <= b && double(a + 1) < s1)
+        ++a;
+    while (b - 1 >= a && double(b - 1) > s2)
+        --b;
+    for (qint64 k = a; k <= b; ++k) {
+        const double col = std::floor(map.transform(double(k)));
+        expected[col].add(data[int(k)], !expected.count(col));
+    }
+
+    std::map<double, Column> got;
+    double lastX = -1;
+    for (const QPointF &p : points) {
+        QVERIFY(p.x() > lastX); // in order, each value once
+        lastX = p.x();
+        QCOMPARE(p.x(), std::floor(p.x()));
+        QVERIFY(sameValue(p.y(), data[int(p.x())])); // a real sample at its own x
+        const double col = std::floor(map.transform(p.x()));
+        got[col].add(p.y(), !got.count(col));
+    }
+    QCOMPARE(got.size(), expected.size());
+    for (const auto &e : expected) {
+        QVERIFY(got.count(e.first));
+        const Column &g = got[e.first];
+        QVERIFY(sameValue(g.first, e.second.first));
+        QVERIFY(sameValue(g.last, e.second.last));
+        QCOMPARE(g.hasFinite, e.second.hasFinite);
+        if (e.second.hasFinite) {
+            QCOMPARE(g.min, e.second.min);
+            QCOMPARE(g.max, e.second.max);
+        }
+    }
+    const double width = std::fabs(p2 - p1);
+    if ((s2 - s1) > 4 * width)
+        QVERIFY(points.size() <= 4 * (int(width) + 4));
+    else
+        QCOMPARE(points.size(), int(b - a + 1));
+}
+
+void TestScope::longHistoryIsDrawn()
+{
+    // A long history in full view is drawn (through the reduced points) in the channel's colour, and
+    // a hidden channel leaves no trace.
+    CarScopePage page;
+    page.resize(800, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    configure(page, 2, 0);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    for (int k = 0; k < 300000; ++k)
+        addInt8Frame(page, {int(100 * std::sin(k / 3000.0)), 50});
+    page.findChild<QCheckBox *>("car_wave2_chk")->click();
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 300000);
+    page.plot()->setAxisScale(QwtPlot::yLeft, -120, 120);
+    page.flushReplot();
+    const QImage image = page.plot()->canvas()->grab().toImage();
+    int red = 0, blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++red;
+            if (c.blue() > 200 && c.red() < 80)
+                ++blue;
+        }
+    QVERIFY2(red > image.width() / 2, qPrintable(QString::number(red)));
+    QCOMPARE(blue, 0);
+}
+
+QTEST_MAIN(TestScope)
+#include "tst_scope.moc"
