@@ -84,19 +84,34 @@ void myTcpServer::CloseAllClient()
         // Every socket state path above reports the disconnection; this is the last resort so
         // that the loop ends whatever the socket did.
         if (ClientList.value(0) == client)
-            DisConnect(id, client->peerIP(), client->peerPortNumber());
+            removeClient(id, client->peerIP(), client->peerPortNumber());
     }
 }
 
 void myTcpServer::DisConnect(int clientID, QString IP, int Port)
 {
+    if (!isStale(clientID))
+        removeClient(clientID, IP, Port);
+}
+
+void myTcpServer::removeClient(int clientID, const QString &IP, int Port)
+{
     const int i = ClientIDList.indexOf(clientID);
-    if (i < 0 || isStale(clientID))
+    if (i < 0)
         return;
+    // A peer that sends and closes at once would lose its last bytes: they are still buffered,
+    // but the merge wait only reports after the disconnection. Report them while still listed.
+    if (ClientList.at(i)->bytesAvailable() > 0) {
+        emit ClientReadData(clientID, IP, Port);
+        // The receiver may have closed clients meanwhile.
+        if (!ClientIDList.contains(clientID))
+            return;
+    }
+    const int index = ClientIDList.indexOf(clientID);
     releaseParked();
-    ParkedClient = ClientList.at(i);
-    ClientList.removeAt(i);
-    ClientIDList.removeAt(i);
+    ParkedClient = ClientList.at(index);
+    ClientList.removeAt(index);
+    ClientIDList.removeAt(index);
     --ClientCount;
     // Nothing refers to a parked client any more: let it go as soon as its handlers have ended.
     ParkedClient->release();

@@ -40,6 +40,7 @@ protected:
 private:
     myTcpClient *clientOf(int clientID) const;
     bool isStale(int clientID) const;
+    void removeClient(int clientID, const QString &IP, int Port);
     void releaseParked();
 
     QList<myTcpClient *> ClientList;
