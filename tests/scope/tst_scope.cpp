@@ -105,6 +105,7 @@ private slots:
     void reducedPointsMatchFullData_data();
     void reducedPointsMatchFullData();
     void longHistoryIsDrawn();
+    void nonFiniteValuesLeaveScaleAndDrawingIntact();
 };
 
 void TestScope::sampleValues_data()
@@ -420,6 +421,23 @@ void TestScope::boundDropsOldestChunkAndKeepsIndices()
     QCOMPARE(ch.firstIndex(), qint64(0));
     ch.append(3);
     QCOMPARE(ch.value(0), 3.0);
+
+    // After a clear the same indices carry new values: nothing drawn before may be reused.
+    ScopeChannel small;
+    ScopeSeriesData view(&small);
+    QwtScaleMap map;
+    map.setScaleInterval(0, 100000);
+    map.setPaintInterval(0, 500);
+    for (int k = 0; k < 50000; ++k)
+        small.append(1);
+    view.update(true);
+    QCOMPARE(view.visiblePoints(map).first().y(), 1.0);
+    small.clear();
+    for (int k = 0; k < 60000; ++k)
+        small.append(2);
+    view.update(true);
+    for (const QPointF &p : view.visiblePoints(map))
+        QCOMPARE(p.y(), 2.0);
 }
 
 void TestScope::reducedPointsMatchFullData_data()
@@ -458,7 +476,13 @@ void TestScope::reducedPointsMatchFullData()
 
     QRandomGenerator rng(11);
     ScopeChannel ch(capacity);
+    ScopeSeriesData series(&ch);
+    QwtScaleMap map;
+    map.setScaleInterval(s1, s2);
+    map.setPaintInterval(p1, p2);
     QVector<double> data;
+    // Built up in uneven steps with a draw after each, as frames arrive between replots: the kept
+    // columns must end up the same as those drawn from scratch.
     for (qint64 k = 0; k < count; ++k) {
         double v = (rng.generateDouble() - 0.5) * 1000 + 100 * std::sin(double(k) / 5000);
         if (withNaN && rng.bounded(50) == 0)
@@ -466,14 +490,18 @@ void TestScope::reducedPointsMatchFullData()
                                : -std::numeric_limits<double>::infinity();
         data.append(v);
         ch.append(v);
+        if (k % 9973 == 0 || k == count / 2 || rng.bounded(20000) == 0) {
+            series.update(true);
+            series.visiblePoints(map);
+        }
     }
-    ScopeSeriesData series(&ch);
     series.update(true);
-    QwtScaleMap map;
-    map.setScaleInterval(s1, s2);
-    map.setPaintInterval(p1, p2);
-    QVector<QPointF> points;
-    series.visiblePoints(map, points);
+    const QVector<QPointF> points = series.visiblePoints(map);
+    ScopeSeriesData fresh(&ch);
+    fresh.update(true);
+    QCOMPARE(fresh.visiblePoints(map).size(), points.size());
+    for (int i = 0; i < points.size(); ++i)
+        QVERIFY(points[i].x() == fresh.visiblePoints(map)[i].x());
 
     // Full data: every held value inside the view plus the nearest one beyond each edge.
     std::map<double, Column> expected;
@@ -544,6 +572,45 @@ void TestScope::longHistoryIsDrawn()
         }
     QVERIFY2(red > image.width() / 2, qPrintable(QString::number(red)));
     QCOMPARE(blue, 0);
+}
+
+void TestScope::nonFiniteValuesLeaveScaleAndDrawingIntact()
+{
+    // NaN and infinities reach the curve as they are, but they must not wreck the automatic Y scale
+    // or the drawing of the finite values around them, with few or many values per column.
+    CarScopePage page;
+    page.resize(800, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    configure(page, 1, 7);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+    for (int k = 0; k < 50000; ++k) {
+        const double v = k % 97 == 5 ? specials[k % 3] : 50 * std::sin(k / 40.0);
+        page.car_add_samples(reinterpret_cast<const char *>(&v)); // little-endian host
+    }
+    QCOMPARE(int(page.curve(0)->dataSize()), 50000);
+    QVERIFY(std::isnan(page.curve(0)->sample(102).y()));
+    QCOMPARE(page.curve(0)->sample(490).y(), std::numeric_limits<double>::infinity());
+    QCOMPARE(page.curve(0)->sample(5).y(), -std::numeric_limits<double>::infinity());
+    for (double span : {200.0, 50000.0}) {
+        page.plot()->setAxisScale(QwtPlot::xBottom, 0, span);
+        page.flushReplot();
+        const QwtInterval y = range(page, QwtPlot::yLeft);
+        QVERIFY2(std::isfinite(y.minValue()) && std::isfinite(y.maxValue()) && y.minValue() >= -60 &&
+                     y.maxValue() <= 60 && y.width() >= 100,
+                 qPrintable(QString("%1 %2").arg(y.minValue()).arg(y.maxValue())));
+        const QImage image = page.plot()->canvas()->grab().toImage();
+        int red = 0;
+        for (int yy = 0; yy < image.height(); ++yy)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, yy);
+                red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        QVERIFY2(red > image.width() / 2, qPrintable(QString::number(red)));
+    }
 }
 
 QTEST_MAIN(TestScope)

@@ -73,6 +73,7 @@ void ScopeChannel::append(double value)
 void ScopeChannel::clear()
 {
     m_chunks.clear();
+    ++m_generation;
     m_first = 0;
     m_count = 0;
 }

@@ -51,6 +51,8 @@ public:
     // Index of the oldest value still held (0 until the capacity is first reached).
     qint64 firstIndex() const { return m_first; }
     qint64 capacity() const { return m_capacity; }
+    // Changes on every clear: values at an index seen before may differ after it.
+    quint64 generation() const { return m_generation; }
     // k must lie in [firstIndex(), count()).
     double value(qint64 k) const
     {
@@ -80,4 +82,5 @@ private:
     qint64 m_capacity;
     qint64 m_first = 0;
     qint64 m_count = 0;
+    quint64 m_generation = 0;
 };

@@ -37,55 +37,85 @@ QRectF ScopeSeriesData::boundingRect() const
     return QRectF(double(first), e.min, double(m_end - 1 - first), e.max - e.min);
 }
 
-void ScopeSeriesData::visiblePoints(const QwtScaleMap &xMap, QVector<QPointF> &out) const
+const QVector<QPointF> &ScopeSeriesData::visiblePoints(const QwtScaleMap &xMap) const
 {
-    out.clear();
-    if (size() == 0)
-        return;
     const qint64 first = m_channel->firstIndex();
     const qint64 last = m_end - 1;
     const double s1 = qMin(xMap.s1(), xMap.s2());
     const double s2 = qMax(xMap.s1(), xMap.s2());
-    if (!(std::isfinite(s1) && std::isfinite(s2)))
-        return;
+    if (size() == 0 || !(std::isfinite(s1) && std::isfinite(s2))) {
+        m_cache.valid = false;
+        m_points.clear();
+        return m_points;
+    }
     // The nearest value beyond each edge belongs to the picture: its line runs into the canvas.
-    const qint64 a = qMax(first, qint64(std::ceil(qMax(s1, double(first - 1)))) - 1);
-    const qint64 b = qMin(last, qint64(std::floor(qMin(s2, double(last + 1)))) + 1);
+    // (Bounds are clamped first so that far-away scales cannot overflow the index.)
+    const qint64 a = qMax(first, qint64(std::ceil(qBound(double(first - 1), s1, double(last + 2)))) - 1);
+    const qint64 b = qMin(last, qint64(std::floor(qBound(double(first - 2), s2, double(last + 1)))) + 1);
+
+    Cache &c = m_cache;
+    const bool sameView = c.valid && c.s1 == xMap.s1() && c.s2 == xMap.s2() && c.p1 == xMap.p1() &&
+                          c.p2 == xMap.p2() && c.generation == m_channel->generation() && c.first == first &&
+                          m_end >= c.end;
+    if (sameView && b == c.b)
+        return m_points;
+    qint64 k = a;
+    if (sameView && c.b >= a && b > c.b) {
+        // Only values after c.b arrived: the columns before the last one stand.
+        k = c.tailIndex;
+        m_points.resize(c.tailPosition);
+    } else {
+        m_points.clear();
+    }
+    c.valid = true;
+    c.s1 = xMap.s1();
+    c.s2 = xMap.s2();
+    c.p1 = xMap.p1();
+    c.p2 = xMap.p2();
+    c.generation = m_channel->generation();
+    c.first = first;
+    c.end = m_end;
+    c.b = b;
+    c.tailIndex = k;
+    c.tailPosition = m_points.size();
     if (a > b)
-        return;
+        return m_points;
+
     const double columns = qMax(1.0, std::fabs(xMap.p2() - xMap.p1()));
-    auto addPoint = [&](qint64 k) { out.append(QPointF(double(k), m_channel->value(k))); };
+    auto addPoint = [&](qint64 i) { m_points.append(QPointF(double(i), m_channel->value(i))); };
     if (s2 - s1 <= columns * kReduceAbove || xMap.sDist() == 0.0) {
-        out.reserve(int(b - a + 1));
-        for (qint64 k = a; k <= b; ++k)
+        for (; k <= b; ++k) {
+            c.tailIndex = k;
+            c.tailPosition = m_points.size();
             addPoint(k);
-        return;
+        }
+        return m_points;
     }
 
     const bool increasing = xMap.p2() >= xMap.p1();
-    auto column = [&](qint64 k) {
-        const double p = xMap.transform(double(k));
+    auto column = [&](qint64 i) {
+        const double p = xMap.transform(double(i));
         return increasing ? std::floor(p) : -std::floor(p);
     };
-    out.reserve(int(4 * columns) + 8);
-    qint64 k = a;
     while (k <= b) {
-        const double c = column(k);
+        const double col = column(k);
         // First guess from the inverse map, then correct it against the forward map, which is what
         // the painter will use.
-        double guess = xMap.invTransform(increasing ? c + 1 : -c);
-        qint64 end = std::isfinite(guess) ? qint64(std::floor(guess)) : k;
+        const double guess = xMap.invTransform(increasing ? col + 1 : -col);
+        qint64 end = std::isfinite(guess) ? qint64(std::floor(qBound(double(k), guess, double(b)))) : k;
         end = qBound(k, end, b);
-        while (end > k && column(end) > c)
+        while (end > k && column(end) > col)
             --end;
-        while (end < b && column(end + 1) <= c)
+        while (end < b && column(end + 1) <= col)
             ++end;
+        c.tailIndex = k;
+        c.tailPosition = m_points.size();
         addPoint(k);
         if (end > k) {
             const ScopeChannel::Extremes e = m_channel->extremes(k, end);
             if (e.valid()) {
-                qint64 lowFirst = qMin(e.minIndex, e.maxIndex);
-                qint64 highFirst = qMax(e.minIndex, e.maxIndex);
+                const qint64 lowFirst = qMin(e.minIndex, e.maxIndex);
+                const qint64 highFirst = qMax(e.minIndex, e.maxIndex);
                 if (lowFirst != k && lowFirst != end)
                     addPoint(lowFirst);
                 if (highFirst != lowFirst && highFirst != k && highFirst != end)
@@ -95,6 +125,7 @@ void ScopeSeriesData::visiblePoints(const QwtScaleMap &xMap, QVector<QPointF> &o
         }
         k = end + 1;
     }
+    return m_points;
 }
 
 ScopeCurve::ScopeCurve(ScopeSeriesData *data)
@@ -114,8 +145,8 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
 {
     Q_UNUSED(from);
     Q_UNUSED(to);
-    m_data->visiblePoints(xMap, m_points);
-    if (m_points.isEmpty())
+    const QVector<QPointF> &points = m_data->visiblePoints(xMap);
+    if (points.isEmpty())
         return;
     // The helper curve is drawn with this curve's look; it is never attached, so changing it here
     // triggers nothing.
@@ -129,6 +160,6 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
     for (auto a : {Inverted, Fitted})
         m_painterCurve->setCurveAttribute(a, testCurveAttribute(a));
     m_painterCurve->setRenderHint(RenderAntialiased, testRenderHint(RenderAntialiased));
-    m_painterCurve->setSamples(m_points);
+    m_painterCurve->setSamples(points);
     m_painterCurve->drawSeries(painter, xMap, yMap, canvasRect, 0, -1);
 }

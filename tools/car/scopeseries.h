@@ -31,12 +31,31 @@ public:
     // the mapped x) the first value, the lowest and highest in the order they occur, and the last;
     // plus the nearest value beyond each edge of the scale, so lines leaving the canvas stay as they
     // are. Views with few values per column get the plain points.
-    void visiblePoints(const QwtScaleMap &xMap, QVector<QPointF> &out) const;
+    //
+    // The result is kept: while the view and the channel's older values stay as they are, the next
+    // call only redoes the newest column and adds the columns of the values that arrived since.
+    const QVector<QPointF> &visiblePoints(const QwtScaleMap &xMap) const;
 
 private:
     const ScopeChannel *m_channel;
     qint64 m_end = 0; // one past the last index shown
     bool m_shown = false;
+
+    // What the kept points were made from, and where their last column starts (as a sample index and
+    // as a position in m_points): that column may still grow, the ones before it are final.
+    struct Cache
+    {
+        bool valid = false;
+        double s1 = 0, s2 = 0, p1 = 0, p2 = 0;
+        quint64 generation = 0;
+        qint64 first = 0;
+        qint64 end = 0;
+        qint64 b = -1; // last index taken
+        qint64 tailIndex = 0;
+        int tailPosition = 0;
+    };
+    mutable Cache m_cache;
+    mutable QVector<QPointF> m_points;
 };
 
 // A curve that draws its ScopeSeriesData through the reduced points of the current view, so a replot
