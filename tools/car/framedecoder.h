@@ -56,6 +56,10 @@ public:
     static const unsigned char *findCandidate(const unsigned char *begin, const unsigned char *end);
 
 private:
+    static bool isCandidate(const unsigned char *p)
+    {
+        return unsigned(p[0] - 1) < 3u && p[1] == static_cast<unsigned char>(~p[0]);
+    }
     void append(const char *data, qsizetype size);
     void compact();
 
@@ -65,13 +69,17 @@ private:
         const qsizetype size = qsizetype(m_buf.size());
         qsizetype pos = m_pos;
         while (pos + 1 < size) {
-            const unsigned char *c = findCandidate(base + pos, base + size);
-            if (c == base + size) {
-                // Nothing but the last byte can still begin a header.
-                pos = size - 1;
-                break;
+            const unsigned char *c = base + pos;
+            // In a healthy stream the next frame starts right here; only search when it does not.
+            if (!isCandidate(c)) {
+                c = findCandidate(c, base + size);
+                if (c == base + size) {
+                    // Nothing but the last byte can still begin a header.
+                    pos = size - 1;
+                    break;
+                }
+                pos = c - base;
             }
-            pos = c - base;
             const unsigned code = *c;
             const qsizetype len = m_len[code];
             if (size - pos < len + 4)
@@ -81,7 +89,9 @@ private:
                 handler(int(code), reinterpret_cast<const char *>(c + 2));
                 pos += len + 4;
             } else {
-                ++pos; // a false header costs its first byte only
+                // A false header costs its first byte only. The byte after it, ~K, can never
+                // begin a header, so the search goes on behind it.
+                pos += 2;
             }
         }
         m_pos = pos;
