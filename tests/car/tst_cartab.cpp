@@ -89,6 +89,7 @@ private slots:
     void gridOnlyWhenTheViewIsLargeEnough();
     void splitFrameAfterNoiseAndFalseHeader();
     void framesOfEveryKindInOneRead();
+    void reopenForgetsHalfAFrame();
 
     void ccdStatisticsAndThreshold_data();
     void ccdStatisticsAndThreshold();
@@ -561,6 +562,27 @@ void TestCarTab::framesOfEveryKindInOneRead()
     QCOMPARE(t.height(), 2);
     QCOMPARE(t.pixel(0, 0), grey(0x10));
     QCOMPARE(t.pixel(0, 1), grey(0x20));
+}
+
+void TestCarTab::reopenForgetsHalfAFrame()
+{
+    openCcd(1, 4);
+    // Half a line, then the board goes away; the reconnect reopens the port when it is back.
+    QVERIFY(m_board->write(hex("02fd112233")));
+    QTRY_VERIFY(m_tab->receiveBuffered() == 5);
+    m_board->unplug();
+    QTRY_VERIFY(!m_tab->portGroup()->isOpen());
+    QVERIFY(m_board->plug());
+    m_lists->refresh();
+    m_tab->reconnectIfLost();
+    QVERIFY(m_tab->portGroup()->isOpen());
+    QCOMPARE(m_tab->receiveBuffered(), qsizetype(0));
+    // The old half and these three bytes would make a frame; after the reopen they are noise.
+    sendAndWait(hex("44fd02") + frame(2, hex("99999999")), "car_ccd_img");
+    const QImage t = shown(child<QLabel>("car_ccd_img"));
+    QCOMPARE(t.height(), 1);
+    QCOMPARE(t.pixel(0, 0), grey(0x99));
+    QVERIFY(m_dialogs->messages().isEmpty());
 }
 
 void TestCarTab::ccdStatisticsAndThreshold_data()
