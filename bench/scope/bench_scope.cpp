@@ -176,9 +176,13 @@ int main(int argc, char **argv)
     plainWindow.resize(840, 620);
     plainWindow.show();
     QCoreApplication::processEvents();
+    // Same canvas size for both, so both paint the same number of pixel columns.
+    plainWindow.resize(plainWindow.width() - (plain->canvas()->width() - page->plot()->canvas()->width()),
+                       plainWindow.height() - (plain->canvas()->height() - page->plot()->canvas()->height()));
+    QCoreApplication::processEvents();
 
-    std::printf("canvas width: page %d px, plain %d px\n", page->plot()->canvas()->width(),
-                plain->canvas()->width());
+    std::printf("canvas: page %dx%d px, plain %dx%d px\n", page->plot()->canvas()->width(),
+                page->plot()->canvas()->height(), plain->canvas()->width(), plain->canvas()->height());
     std::printf("%-9s %-9s %22s %22s\n", "history", "view", "page ms (mean / max)", "plain ms (mean / max)");
 
     Signal pageSignal, plainSignal;
