@@ -56,13 +56,13 @@ TabNames namesOf(const QString &tab)
 
 SerialPortGroup *groupOf(MainWindow &w, const QString &tab)
 {
-    if (tab == QLatin1String("uart"))
-        return w.uartTab()->portGroup();
-    if (tab == QLatin1String("car"))
-        return w.carTab()->portGroup();
-    if (tab == QLatin1String("gsm"))
-        return w.gsmTab()->portGroup();
-    return w.gpsTab()->portGroup();
+    SerialPortGroup *g = tab == QLatin1String("uart")  ? w.uartTab()->portGroup()
+                         : tab == QLatin1String("car") ? w.carTab()->portGroup()
+                         : tab == QLatin1String("gsm") ? w.gsmTab()->portGroup()
+                                                       : w.gpsTab()->portGroup();
+    // These tests read the port themselves: the tab's own reader would take the bytes first.
+    QObject::disconnect(g, &SerialPortGroup::poll, nullptr, nullptr);
+    return g;
 }
 
 } // namespace
