@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -53,6 +54,20 @@ inline QByteArray readFor(QAbstractSocket *socket, int expected, int timeoutMs =
     while (got.size() < expected && timer.elapsed() < timeoutMs) {
         QTest::qWait(10);
         got += socket->readAll();
+    }
+    return got;
+}
+
+// The datagrams a peer receives within the time, stopping early once `expected` are in.
+inline QList<QByteArray> readDatagrams(QUdpSocket *socket, int expected, int timeoutMs = 3000)
+{
+    QList<QByteArray> got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < expected && timer.elapsed() < timeoutMs) {
+        QTest::qWait(10);
+        while (socket->hasPendingDatagrams())
+            got << socket->receiveDatagram().data();
     }
     return got;
 }

@@ -1,7 +1,702 @@
+#include "loopback.h"
+#include "scripteddialogs.h"
+#include "tools/net/ciplineedit.h"
+#include "tools/net/mytcpserver.h"
+#include "tools/net/netlog.h"
+#include "tools/net/nettab.h"
+#include "tools/net/tcpclienttab.h"
+#include "tools/net/tcpservertab.h"
+#include "tools/net/udptab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QtTest>
-class T : public QObject
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using ClientPtr = std::unique_ptr<QTcpSocket>;
+
+namespace {
+
+const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+// The server page's templates put two spaces before the time; a rich-text view shows one.
+const QString kGap = QStringLiteral("  ?");
+
+// One entry per event: the paragraphs of a message area, line breaks inside them as "\n".
+QStringList paragraphs(QTextEdit *area)
+{
+    QStringList out;
+    for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
+        QString t = b.text();
+        t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        if (!(out.isEmpty() && t.isEmpty()))
+            out << t;
+    }
+    return out;
+}
+
+QString lastParagraph(QTextEdit *area)
+{
+    const QStringList p = paragraphs(area);
+    return p.isEmpty() ? QString() : p.last();
+}
+
+// The colour of a paragraph's first character, as its markup named it.
+QColor colourOf(QTextEdit *area, int paragraph)
+{
+    QTextBlock b = area->document()->begin();
+    for (int i = 0; i < paragraph && b.isValid(); ++i)
+        b = b.next();
+    return b.begin().fragment().charFormat().foreground().color();
+}
+
+void matches(const QString &actual, const QString &pattern)
+{
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    QVERIFY2(re.match(actual).hasMatch(), qPrintable(actual + QStringLiteral("  !~  ") + pattern));
+}
+
+QString quoted(const QString &text)
+{
+    return QRegularExpression::escape(text);
+}
+
+} // namespace
+
+class TestNetTabs : public QObject
 {
     Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void pagesAndDefaults();
+
+    // TCP server page
+    void serverNoticesAndTargets();
+    void serverListenFailureIsReported();
+    void serverShowsReceivedData_data();
+    void serverShowsReceivedData();
+    void serverSendsToOneClient_data();
+    void serverSendsToOneClient();
+    void serverBroadcastReachesEveryClient();
+    void serverEmptySendAreaSendsNothing();
+    void serverStopWithClientsConnected();
+
+    // TCP client page
+    void clientConnectsAndExchanges_data();
+    void clientConnectsAndExchanges();
+    void clientRefusedConnection();
+    void clientServerCloses();
+    void clientLateConnectionIsShown();
+
+    // UDP page
+    void udpSelfSend();
+    void udpTargetHistory();
+    void udpDatagramsAreSeparateLines_data();
+    void udpDatagramsAreSeparateLines();
+    void udpHexMarker();
+    void udpPortInUse();
+
+private:
+    template <class T> T *child(QWidget *page, const char *name)
+    {
+        T *w = page->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    // Starts the server page on a free port; returns the port.
+    quint16 listen();
+    ClientPtr connectToServerPage(quint16 port);
+    QWidget *serverPage() const { return m_net->tcpServerTab(); }
+    QWidget *clientPage() const { return m_net->tcpClientTab(); }
+    QWidget *udpPage() const { return m_net->udpTab(); }
+
+    NetTab *m_net = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
 };
-QTEST_MAIN(T)
+
+void TestNetTabs::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    m_net = new NetTab;
+    m_net->show();
+}
+
+void TestNetTabs::cleanup()
+{
+    delete m_net;
+    delete m_dialogs;
+}
+
+void TestNetTabs::pagesAndDefaults()
+{
+    auto *tabs = m_net->findChild<QTabWidget *>(QStringLiteral("tabWidget_4"));
+    QVERIFY(tabs);
+    QCOMPARE(m_net->objectName(), QStringLiteral("tab_11"));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("TCP服务器"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("TCP客户端"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("UDP"));
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    const QString local = GetLocalIP();
+    QVERIFY(QHostAddress(local).protocol() == QAbstractSocket::IPv4Protocol);
+    auto *ipS = child<CIPLineEdit>(serverPage(), "tcp_ip_s");
+    QCOMPARE(ipS->text(), QHostAddress(local).toString());
+    for (QWidget *w : ipS->findChildren<QWidget *>())
+        QVERIFY(!w->isEnabled());
+    QCOMPARE(child<QSpinBox>(serverPage(), "tcp_port_s")->value(), 6000);
+    QCOMPARE(child<QSpinBox>(serverPage(), "tcp_link_maxnum")->value(), 10);
+    QCOMPARE(child<QSpinBox>(serverPage(), "tcp_link_maxnum")->maximum(), 99);
+    QCOMPARE(child<QPushButton>(serverPage(), "tcp_server_link")->text(), QStringLiteral("监听"));
+    auto *targets = child<QComboBox>(serverPage(), "cboxClient");
+    QCOMPARE(targets->count(), 1);
+    QCOMPARE(targets->itemText(0), QStringLiteral("广播"));
+    QCOMPARE(targets->itemData(0).toInt(), 0);
+    QVERIFY(child<QPushButton>(serverPage(), "tcp_server_send")->isEnabled());
+
+    QCOMPARE(child<CIPLineEdit>(clientPage(), "tcp_ip_c")->text(), local);
+    QCOMPARE(child<QSpinBox>(clientPage(), "tcp_port_c")->value(), 6000);
+    QCOMPARE(child<QPushButton>(clientPage(), "tcp_client_link")->text(), QStringLiteral("连接"));
+
+    QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_c")->text(), local);
+    QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_d")->text(), local);
+    QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_c")->value(), 6000);
+    QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_d")->value(), 6001);
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
+    QVERIFY(!child<QPushButton>(udpPage(), "udp_send")->isEnabled());
+}
+
+// ---- TCP server page --------------------------------------------------------------------------
+
+quint16 TestNetTabs::listen()
+{
+    const quint16 port = loopback::freeTcpPort();
+    child<QSpinBox>(serverPage(), "tcp_port_s")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_link"), Qt::LeftButton);
+    return port;
+}
+
+ClientPtr TestNetTabs::connectToServerPage(quint16 port)
+{
+    auto *targets = child<QComboBox>(serverPage(), "cboxClient");
+    const int before = targets->count();
+    ClientPtr client = loopback::connectTo(port);
+    if (client && !QTest::qWaitFor([&] { return targets->count() > before; }, 3000))
+        return nullptr;
+    return client;
+}
+
+void TestNetTabs::serverNoticesAndTargets()
+{
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    auto *targets = child<QComboBox>(serverPage(), "cboxClient");
+    const quint16 port = listen();
+    QCOMPARE(child<QPushButton>(serverPage(), "tcp_server_link")->text(), QStringLiteral("停止"));
+    QCOMPARE(lastParagraph(log), QStringLiteral("监听成功"));
+    QCOMPARE(colourOf(log, 0), QColor(QStringLiteral("SteelBlue")));
+
+    ClientPtr a = connectToServerPage(port);
+    ClientPtr b = connectToServerPage(port);
+    QVERIFY(a && b);
+    const QString aText = QStringLiteral("127.0.0.1:%1").arg(a->localPort());
+    const QString bText = QStringLiteral("127.0.0.1:%1").arg(b->localPort());
+    QCOMPARE(targets->count(), 3);
+    QCOMPARE(targets->itemText(1), aText);
+    QCOMPARE(targets->itemText(2), bText);
+    const QList<int> ids = m_net->tcpServerTab()->server()->clientIDs();
+    QCOMPARE(targets->itemData(1).toInt(), ids.at(0));
+    QCOMPARE(targets->itemData(2).toInt(), ids.at(1));
+    QStringList p = paragraphs(log);
+    matches(p.at(p.size() - 2), quoted("上线通知:[" + aText + "]") + kGap + kTime);
+    matches(p.last(), quoted("上线通知:[" + bText + "]") + kGap + kTime);
+
+    a->disconnectFromHost();
+    QTRY_COMPARE(targets->count(), 2);
+    QCOMPARE(targets->itemText(1), bText);
+    matches(lastParagraph(log), quoted("下线通知:[" + aText + "]") + kGap + kTime);
+}
+
+void TestNetTabs::serverListenFailureIsReported()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+    child<QSpinBox>(serverPage(), "tcp_port_s")->setValue(squatter.serverPort());
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_link"), Qt::LeftButton);
+    QCOMPARE(child<QPushButton>(serverPage(), "tcp_server_link")->text(), QStringLiteral("监听"));
+    QVERIFY(!m_net->tcpServerTab()->server()->isListening());
+    const QString line = lastParagraph(child<QTextEdit>(serverPage(), "txtDataServer"));
+    QVERIFY2(line.startsWith(QStringLiteral("监听失败,原因:")) && line.size() > 8, qPrintable(line));
+    QCOMPARE(line.mid(8), m_net->tcpServerTab()->server()->errorString());
+}
+
+void TestNetTabs::serverShowsReceivedData_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("text, CR LF is a break") << false << QByteArray("AB\r\n") << "AB\n";
+    QTest::newRow("hex, CR LF as bytes") << true << QByteArray("AB\r\n") << "41 42 0D 0A";
+    QTest::newRow("text stops at a zero byte") << false << QByteArray("A\0B", 3) << "A";
+    QTest::newRow("hex shows the zero byte") << true << QByteArray("A\0B", 3) << "41 00 42";
+    QTest::newRow("lone LF is a break") << false << QByteArray("a\nb") << "a\nb";
+    QTest::newRow("markup is shown as text")
+        << false << QByteArray("<b>bold</b> &amp; <font color=red>x</font> %1")
+        << "<b>bold</b> &amp; <font color=red>x</font> %1";
+    QTest::newRow("GB18030 text") << false << QByteArray("\xD6\xD0\xCE\xC4") << QStringLiteral("中文");
+}
+
+void TestNetTabs::serverShowsReceivedData()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    child<QCheckBox>(serverPage(), "ckHexReceiveServer")->setChecked(hex);
+    const quint16 port = listen();
+    ClientPtr client = connectToServerPage(port);
+    QVERIFY(client);
+    const int before = paragraphs(log).size();
+    client->write(bytes);
+    QTRY_COMPARE(paragraphs(log).size(), before + 1);
+    const QString head = quoted(QStringLiteral("[127.0.0.1:%1]").arg(client->localPort())) + kGap + kTime +
+                         (hex ? QStringLiteral(" HEX") : QString());
+    const QString line = lastParagraph(log);
+    matches(line.section(QLatin1Char('\n'), 0, 0), head);
+    QCOMPARE(line.section(QLatin1Char('\n'), 1).trimmed(), shown.trimmed());
+    QCOMPARE(colourOf(log, before), QColor(QStringLiteral("Blue")));
+}
+
+void TestNetTabs::serverSendsToOneClient_data()
+{
+    QTest::addColumn<bool>("hexSend");
+    QTest::addColumn<bool>("hexShow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("onWire");
+    QTest::addColumn<QString>("echo");
+
+    QTest::newRow("lines go out with CR LF") << false << false << "a\nb" << QByteArray("a\r\nb") << "a\nb";
+    QTest::newRow("hex out, text echo") << true << false << "41 42" << QByteArray("AB") << "AB";
+    QTest::newRow("hex out, hex echo") << true << true << "41 42" << QByteArray("AB") << "41 42";
+    QTest::newRow("text out, hex echo") << false << true << "a\nb" << QByteArray("a\r\nb") << "61 0D 0A 62";
+    QTest::newRow("markup echoed as text")
+        << false << false << "<i>&lt;" << QByteArray("<i>&lt;") << "<i>&lt;";
+    QTest::newRow("GB18030 out") << false << false << QStringLiteral("中文") << QByteArray("\xD6\xD0\xCE\xC4")
+                                 << QStringLiteral("中文");
+}
+
+void TestNetTabs::serverSendsToOneClient()
+{
+    QFETCH(bool, hexSend);
+    QFETCH(bool, hexShow);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, onWire);
+    QFETCH(QString, echo);
+
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    auto *area = child<QPlainTextEdit>(serverPage(), "tcp_server_textEdit");
+    child<QCheckBox>(serverPage(), "ckHexSendServer")->setChecked(hexSend);
+    child<QCheckBox>(serverPage(), "ckHexReceiveServer")->setChecked(hexShow);
+    child<QCheckBox>(serverPage(), "server_send_clean")->setChecked(hexSend); // both ways once each
+    const quint16 port = listen();
+    ClientPtr target = connectToServerPage(port);
+    ClientPtr bystander = connectToServerPage(port);
+    QVERIFY(target && bystander);
+    auto *targets = child<QComboBox>(serverPage(), "cboxClient");
+    targets->setCurrentIndex(1);
+
+    area->setPlainText(typed);
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_send"), Qt::LeftButton);
+    QCOMPARE(loopback::readFor(target.get(), onWire.size()), onWire);
+    QCOMPARE(loopback::readFor(bystander.get(), 1, 150), QByteArray());
+
+    const QString line = lastParagraph(log);
+    const QString head =
+        quoted(QStringLiteral("[%1:%2] To [%3] ").arg(GetLocalIP()).arg(port).arg(targets->itemText(1))) +
+        kTime + (hexShow ? QStringLiteral(" HEX") : QString());
+    matches(line.section(QLatin1Char('\n'), 0, 0), head);
+    QCOMPARE(line.section(QLatin1Char('\n'), 1).trimmed(), echo);
+    QCOMPARE(colourOf(log, paragraphs(log).size() - 1), QColor(QStringLiteral("Green")));
+    QCOMPARE(area->toPlainText(), hexSend ? QString() : typed);
+}
+
+void TestNetTabs::serverBroadcastReachesEveryClient()
+{
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    const quint16 port = listen();
+    std::vector<ClientPtr> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(connectToServerPage(port));
+        QVERIFY(clients.back());
+    }
+    QCOMPARE(child<QComboBox>(serverPage(), "cboxClient")->currentIndex(), 0);
+    const int before = paragraphs(log).size();
+    child<QPlainTextEdit>(serverPage(), "tcp_server_textEdit")->setPlainText("all");
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_send"), Qt::LeftButton);
+    for (auto &c : clients)
+        QCOMPARE(loopback::readFor(c.get(), 3), QByteArray("all"));
+    const QStringList p = paragraphs(log);
+    QCOMPARE(p.size(), before + 1); // one echo for the whole broadcast
+    matches(p.last(),
+            quoted(QStringLiteral("[%1:%2] To 广播 ").arg(GetLocalIP()).arg(port)) + kTime + "\nall ?");
+}
+
+void TestNetTabs::serverEmptySendAreaSendsNothing()
+{
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    const quint16 port = listen();
+    ClientPtr client = connectToServerPage(port);
+    const QStringList before = paragraphs(log);
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_send"), Qt::LeftButton);
+    QCOMPARE(paragraphs(log), before);
+    QCOMPARE(loopback::readFor(client.get(), 1, 150), QByteArray());
+}
+
+void TestNetTabs::serverStopWithClientsConnected()
+{
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    auto *link = child<QPushButton>(serverPage(), "tcp_server_link");
+    const quint16 port = listen();
+    ClientPtr a = connectToServerPage(port);
+    ClientPtr b = connectToServerPage(port);
+    QVERIFY(a && b);
+    const int before = paragraphs(log).size();
+    QTest::mouseClick(link, Qt::LeftButton);
+    const QStringList p = paragraphs(log).mid(before);
+    QCOMPARE(p.size(), 3);
+    matches(p.at(0), quoted(QStringLiteral("下线通知:[127.0.0.1:%1]").arg(a->localPort())) + kGap + kTime);
+    matches(p.at(1), quoted(QStringLiteral("下线通知:[127.0.0.1:%1]").arg(b->localPort())) + kGap + kTime);
+    QCOMPARE(p.at(2), QStringLiteral("停止监听成功"));
+    QCOMPARE(link->text(), QStringLiteral("监听"));
+    QCOMPARE(child<QComboBox>(serverPage(), "cboxClient")->count(), 1);
+    QVERIFY(!child<QPushButton>(serverPage(), "tcp_server_send")->isEnabled());
+    QTRY_COMPARE(a->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(b->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!loopback::connectTo(port)); // no longer listening
+
+    // The echo of a send while stopped names port 0; the list keeps working after a restart.
+    child<QPushButton>(serverPage(), "tcp_server_send")->setEnabled(true);
+    child<QPlainTextEdit>(serverPage(), "tcp_server_textEdit")->setPlainText("x");
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_send"), Qt::LeftButton);
+    matches(lastParagraph(log),
+            quoted(QStringLiteral("[%1:0] To 广播 ").arg(GetLocalIP())) + kTime + "\nx ?");
+}
+
+// ---- TCP client page --------------------------------------------------------------------------
+
+void TestNetTabs::clientConnectsAndExchanges_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("fromServer");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("text") << false << QByteArray("OK\r\n") << "OK";
+    QTest::newRow("hex") << true << QByteArray("OK\r\n") << "4F 4B 0D 0A";
+    QTest::newRow("markup as text") << false << QByteArray("<script>x</script>&") << "<script>x</script>&";
+}
+
+void TestNetTabs::clientConnectsAndExchanges()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, fromServer);
+    QFETCH(QString, shown);
+
+    QTcpServer server;
+    QVERIFY(server.listen(loopback::address(), 0));
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
+    child<QCheckBox>(clientPage(), "ckHexReceiveClient")->setChecked(hex);
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QCOMPARE(lastParagraph(log), QStringLiteral("连接服务器成功"));
+    QVERIFY(send->isEnabled());
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+
+    peer->write(fromServer);
+    QTRY_COMPARE(paragraphs(log).size(), 2);
+    const QString line = lastParagraph(log);
+    matches(line.section(QLatin1Char('\n'), 0, 0),
+            quoted(QStringLiteral("[127.0.0.1:%1] ").arg(server.serverPort())) + kTime +
+                (hex ? QStringLiteral(" HEX") : QString()));
+    QCOMPARE(line.section(QLatin1Char('\n'), 1).trimmed(), shown);
+
+    child<QPlainTextEdit>(clientPage(), "tcp_client_textEdit")->setPlainText("hi\nthere");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(loopback::readFor(peer.get(), 10), QByteArray("hi\r\nthere"));
+    const quint16 localPort = m_net->tcpClientTab()->socket()->localPort();
+    matches(lastParagraph(log), quoted(QStringLiteral("[127.0.0.1:%1] ").arg(localPort)) + kTime +
+                                    (hex ? QStringLiteral(" HEX\n68 69 0D 0A 74 68 65 72 65 ?")
+                                         : QStringLiteral("\nhi\nthere ?")));
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(link->text(), QStringLiteral("连接"));
+    QCOMPARE(lastParagraph(log), QStringLiteral("断开连接成功"));
+    QVERIFY(!send->isEnabled());
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestNetTabs::clientRefusedConnection()
+{
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(loopback::freeTcpPort());
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(link, Qt::LeftButton);
+    const qint64 waited = timer.elapsed();
+    const QStringList p = paragraphs(log);
+    QCOMPARE(p.size(), 2);
+    QCOMPARE(p.at(0), QStringLiteral("连接服务器失败,原因:Connection refused"));
+    QCOMPARE(p.at(1), QStringLiteral("连接服务器失败"));
+    QCOMPARE(link->text(), QStringLiteral("连接"));
+    QVERIFY2(waited >= 900 && waited < 5000, qPrintable(QString::number(waited)));
+}
+
+void TestNetTabs::clientServerCloses()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(loopback::address(), 0));
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    peer->disconnectFromHost();
+
+    QTRY_COMPARE(link->text(), QStringLiteral("连接"));
+    QCOMPARE(lastParagraph(log), QStringLiteral("连接服务器失败,原因:The remote host closed the connection"));
+    QVERIFY(send->isEnabled());
+
+    // Sending after the loss writes nothing and echoes with no address and port 0.
+    child<QPlainTextEdit>(clientPage(), "tcp_client_textEdit")->setPlainText("lost");
+    QTest::mouseClick(send, Qt::LeftButton);
+    matches(lastParagraph(log), quoted(QStringLiteral("[:0] ")) + kTime + "\nlost ?");
+
+    // And the page connects again.
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(link->text(), QStringLiteral("断开"));
+}
+
+void TestNetTabs::clientLateConnectionIsShown()
+{
+    // A listening socket with a full accept queue drops new handshakes; the client retries after
+    // a second or more, so the connection completes only after the page has given up waiting.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    QVERIFY(::listen(fd, 0) == 0);
+    socklen_t len = sizeof addr;
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0);
+    const quint16 port = ntohs(addr.sin_port);
+    // One connection waiting to be accepted fills a queue of length 0.
+    QTcpSocket filler;
+    filler.connectToHost(loopback::address(), port);
+    QVERIFY(filler.waitForConnected(3000));
+
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(port);
+    QTest::mouseClick(link, Qt::LeftButton);
+    if (link->text() == QStringLiteral("断开")) {
+        ::close(fd);
+        QSKIP("the system accepted the handshake at once; no late connection to observe");
+    }
+    QCOMPARE(lastParagraph(log), QStringLiteral("连接服务器失败"));
+    // Make room from now on: take every connection that reaches the queue.
+    QTimer drain;
+    std::vector<int> accepted;
+    connect(&drain, &QTimer::timeout, this, [fd, &accepted] {
+        for (int c; (c = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;)
+            accepted.push_back(c);
+    });
+    drain.start(20);
+    QTRY_VERIFY2_WITH_TIMEOUT(link->text() == QStringLiteral("断开"), qPrintable(paragraphs(log).join("|")),
+                              15000);
+    QCOMPARE(lastParagraph(log), QStringLiteral("连接服务器成功"));
+    QVERIFY(child<QPushButton>(clientPage(), "tcp_client_send")->isEnabled());
+    drain.stop();
+    for (int c : accepted)
+        ::close(c);
+    ::close(fd);
+}
+
+// ---- UDP page ---------------------------------------------------------------------------------
+
+void TestNetTabs::udpSelfSend()
+{
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    auto *portC = child<QSpinBox>(udpPage(), "udp_port_c");
+    QCOMPARE(portC->value(), 6000);
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::AnyIPv4, 6000, QAbstractSocket::DontShareAddress))
+        portC->setValue(loopback::freeUdpPort()); // 6000 is taken on this machine
+    probe.close();
+    const int port = portC->value();
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("断开"));
+    QCOMPARE(lastParagraph(log), QStringLiteral("打开端口成功"));
+    QVERIFY(child<QPushButton>(udpPage(), "udp_send")->isEnabled());
+
+    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("hello\n<me>");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QTRY_COMPARE(paragraphs(log).size(), 3);
+    const QStringList p = paragraphs(log);
+    matches(p.at(1),
+            quoted(QStringLiteral("[%1:%2] ").arg(GetLocalIP()).arg(port)) + kTime + "\nhello\n<me> ?");
+    matches(p.at(2), quoted(QStringLiteral("[127.0.0.1:%1] ").arg(port)) + kTime + "\nhello\n<me> ?");
+    QCOMPARE(colourOf(log, 1), QColor(QStringLiteral("Green")));
+    QCOMPARE(colourOf(log, 2), QColor(QStringLiteral("Blue")));
+
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(lastParagraph(log), QStringLiteral("断开端口成功"));
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
+    QVERIFY(!child<QPushButton>(udpPage(), "udp_send")->isEnabled());
+}
+
+void TestNetTabs::udpTargetHistory()
+{
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    auto *history = child<QComboBox>(udpPage(), "udp_send_obj");
+    auto *ipD = child<CIPLineEdit>(udpPage(), "udp_ip_d");
+    auto *portD = child<QSpinBox>(udpPage(), "udp_port_d");
+    auto *area = child<QPlainTextEdit>(udpPage(), "udp_textEdit");
+    auto *send = child<QPushButton>(udpPage(), "udp_send");
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(loopback::freeUdpPort());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QUdpSocket sink;
+    QVERIFY(sink.bind(loopback::address(), 0));
+    const QString first = QStringLiteral("127.0.0.1:%1").arg(sink.localPort());
+
+    struct Step
+    {
+        QString ip;
+        int port;
+        QString text;
+        QStringList history;
+        int lines; // paragraphs added
+    };
+    const QList<Step> steps = {
+        {"127.0.0.1", sink.localPort(), "one", {first}, 1},
+        {"127.0.0.1", sink.localPort(), "two", {first}, 1},
+        {"127.0.0.2", 6001, "", {first, "127.0.0.2:6001"}, 0}, // empty area: only recorded
+    };
+    for (const Step &s : steps) {
+        ipD->setText(s.ip);
+        portD->setValue(s.port);
+        area->setPlainText(s.text);
+        const int before = paragraphs(log).size();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QStringList items;
+        for (int i = 0; i < history->count(); ++i)
+            items << history->itemText(i);
+        QCOMPARE(items, s.history);
+        QCOMPARE(paragraphs(log).size(), before + s.lines);
+    }
+    QCOMPARE(loopback::readDatagrams(&sink, 2), (QList<QByteArray>{"one", "two"}));
+
+    // Picking an older target fills address and port.
+    history->setCurrentIndex(1);
+    QCOMPARE(ipD->text(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(portD->value(), 6001);
+    history->setCurrentIndex(0);
+    QCOMPARE(ipD->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(portD->value(), int(sink.localPort()));
+}
+
+void TestNetTabs::udpDatagramsAreSeparateLines_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("text") << false << QStringList{"a&b", "<c>", "d\ne"};
+    QTest::newRow("hex") << true << QStringList{"61 26 62", "3C 63 3E", "64 0D 0A 65"};
+}
+
+void TestNetTabs::udpDatagramsAreSeparateLines()
+{
+    QFETCH(bool, hex);
+    QFETCH(QStringList, shown);
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    child<QCheckBox>(udpPage(), "ckHexReceiveUdp")->setChecked(hex);
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+
+    QUdpSocket peer;
+    QVERIFY(peer.bind(loopback::address(), 0));
+    for (const QByteArray &d : {QByteArray("a&b"), QByteArray("<c>"), QByteArray(), QByteArray("d\r\ne")})
+        peer.writeDatagram(d, loopback::address(), port);
+    QTRY_COMPARE(paragraphs(log).size(), 4);
+    QTest::qWait(100);
+    const QStringList p = paragraphs(log);
+    QCOMPARE(p.size(), 4); // the empty datagram shows nothing
+    for (int i = 0; i < 3; ++i) {
+        matches(p.at(i + 1).section(QLatin1Char('\n'), 0, 0),
+                quoted(QStringLiteral("[127.0.0.1:%1] ").arg(peer.localPort())) + kTime +
+                    (hex ? QStringLiteral(" HEX") : QString()));
+        QCOMPARE(p.at(i + 1).section(QLatin1Char('\n'), 1).trimmed(), shown.at(i));
+    }
+}
+
+void TestNetTabs::udpHexMarker()
+{
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    child<QCheckBox>(udpPage(), "ckHexReceiveUdp")->setChecked(true);
+    child<QCheckBox>(udpPage(), "ckHexSendUdp")->setChecked(true);
+    child<QCheckBox>(udpPage(), "udp_send_clean")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("41 42");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QTRY_COMPARE(paragraphs(log).size(), 3);
+    const QStringList p = paragraphs(log);
+    // The echo has no marker, the received datagram has one.
+    matches(p.at(1), quoted(QStringLiteral("[%1:%2] ").arg(GetLocalIP()).arg(port)) + kTime + "\n41 42 ?");
+    matches(p.at(2), quoted(QStringLiteral("[127.0.0.1:%1] ").arg(port)) + kTime + " HEX\n41 42 ?");
+    QCOMPARE(child<QPlainTextEdit>(udpPage(), "udp_textEdit")->toPlainText(), QString());
+}
+
+void TestNetTabs::udpPortInUse()
+{
+    QUdpSocket squatter;
+    QVERIFY(squatter.bind(QHostAddress::AnyIPv4, 0));
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(squatter.localPort());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(lastParagraph(child<QTextEdit>(udpPage(), "txtDataUdp")), QStringLiteral("打开端口失败"));
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
+    QVERIFY(!child<QPushButton>(udpPage(), "udp_send")->isEnabled());
+}
+
+QTEST_MAIN(TestNetTabs)
 #include "tst_nettabs.moc"
