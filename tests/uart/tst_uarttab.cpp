@@ -361,7 +361,7 @@ void TestUartTab::echoAndClearAfterSend()
     edit->setPlainText("D6 D0 41 00 42");
     child<QPushButton>("uart_sendButton")->click();
     QCOMPARE(m_board->read(5), QByteArray("\xD6\xD0\x41\x00\x42", 5));
-    QCOMPARE(shown(), QStringLiteral("中A"));
+    QTRY_COMPARE(shown(), QStringLiteral("中A"));
 
     // Received data in hex display and an echo follow one another at the end, even when the user
     // has selected something in the area.
@@ -374,7 +374,7 @@ void TestUartTab::echoAndClearAfterSend()
     hexBox->setChecked(false);
     edit->setPlainText("ok");
     child<QPushButton>("uart_sendButton")->click();
-    QCOMPARE(shown(), QStringLiteral("中A01 ok"));
+    QTRY_COMPARE(shown(), QStringLiteral("中A01 ok"));
 
     // Clear after sending empties the source that was sent, preset or send area; the next press
     // then sends nothing.
@@ -542,7 +542,7 @@ void TestUartTab::receiveDisplay()
         boardSends(chunk);
         total += chunk.size();
     }
-    QCOMPARE(shown(), expected);
+    QTRY_COMPARE(shown(), expected);
     QCOMPARE(m_tab->receivedCount(), quint64(total));
     QCOMPARE(m_tab->sentCount(), 0u);
 
@@ -561,8 +561,8 @@ void TestUartTab::receiveAreaBounds()
     for (int i = 0; i < 1000; ++i)
         lines += "line " + QByteArray::number(i) + "\n";
     boardSends(lines);
+    QTRY_COMPARE(area->document()->lastBlock().previous().text(), QStringLiteral("line 999"));
     QVERIFY(area->blockCount() <= 800);
-    QCOMPARE(area->document()->lastBlock().previous().text(), QStringLiteral("line 999"));
     QVERIFY(!shown().contains(QStringLiteral("line 199\n")));
 
     // Hex: one endless line, bounded by characters and ending in the newest bytes.
@@ -572,17 +572,17 @@ void TestUartTab::receiveAreaBounds()
         bytes += char(i * 7);
     for (int round = 0; round < 3; ++round) {
         boardSends(bytes);
+        QTRY_VERIFY(shown().endsWith(bytes_to_hex_text(bytes.right(1000))));
         const QString text = shown();
         QVERIFY2(text.size() >= UartTab::kReceiveAreaChars * 3 / 4 &&
                      text.size() <= UartTab::kReceiveAreaChars * 5 / 4 + 1,
                  qPrintable(QString::number(text.size())));
-        QVERIFY(text.endsWith(bytes_to_hex_text(bytes.right(1000))));
     }
     // Small chunks after that keep it within the bound too.
     for (int round = 0; round < 40; ++round)
         boardSends(bytes.left(5000));
+    QTRY_VERIFY(shown().endsWith(bytes_to_hex_text(bytes.left(5000))));
     QVERIFY(shown().size() <= UartTab::kReceiveAreaChars * 5 / 4 + 1);
-    QVERIFY(shown().endsWith(bytes_to_hex_text(bytes.left(5000))));
 }
 
 void TestUartTab::echoBackAndStatistics()
@@ -607,7 +607,7 @@ void TestUartTab::echoBackAndStatistics()
     m_tab->updateStatistics();
     QCOMPARE(group->title(), QStringLiteral("接收区：共接收8字节，速度0字节/秒。共发送10字节。"));
     // The echo back is not shown, the received data is.
-    QCOMPARE(shown(), QStringLiteral("heabc"));
+    QTRY_COMPARE(shown(), QStringLiteral("heabc"));
 
     boardSends("xy");
     child<QPushButton>("uart_recv_cleannumButton")->click();
@@ -779,7 +779,7 @@ void TestUartTab::pacedFileSend()
     // The pause follows the last chunk too.
     QVERIFY2(returned >= 280 && returned <= 800, qPrintable(QString::number(returned)));
     QCOMPARE(m_tab->sentCount(), quint64(data.size()));
-    QCOMPARE(shown(), QStringLiteral("abefghij"));
+    QTRY_COMPARE(shown(), QStringLiteral("abefghij"));
     QVERIFY(m_dialogs->requests.isEmpty());
 }
 
@@ -800,7 +800,7 @@ void TestUartTab::pacedSendStopsWhenPortCloses()
     QTest::qWait(300);
     QCOMPARE(board.all(), QByteArray("0123"));
     QCOMPARE(m_tab->sentCount(), 4u);
-    QCOMPARE(shown(), QStringLiteral("rx"));
+    QTRY_COMPARE(shown(), QStringLiteral("rx"));
     QVERIFY(!m_tab->isSendingFile());
     openPort();
     QVERIFY(child<QPushButton>("uart_sendfile")->isEnabled());

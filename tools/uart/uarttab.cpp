@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPalette>
 #include <QPointer>
@@ -62,6 +63,7 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
                                 ui->uart_sendHex_ck10};
     std::copy(std::begin(edits), std::end(edits), m_presetEdits);
     std::copy(std::begin(hex), std::end(hex), m_presetHex);
+    m_displayClock.start();
 
     QPalette palette = ui->uart_recvEdit->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -103,6 +105,9 @@ void UartTab::uart_set_port_controls(bool open)
     ui->uart_sendfile->setEnabled(open && !m_sendingFile);
     // A fresh connection is a fresh stream: a character cut off by the last close is not completed.
     m_decoder.reset();
+    // Without polls nothing would bring held-back text to the area later.
+    if (!open)
+        showPending();
 }
 
 void UartTab::reconnectIfLost()
@@ -116,8 +121,10 @@ void UartTab::uart_read()
 {
     SerialPort *port = m_portGroup->port();
     // A vanished device answers -1 and has already been closed by the group.
-    if (port->bytesAvailable() <= 0)
+    if (port->bytesAvailable() <= 0) {
+        showPendingIfDue();
         return;
+    }
     const QByteArray chunk = port->readAll();
     if (chunk.isEmpty())
         return;
@@ -133,49 +140,101 @@ void UartTab::uart_read()
         m_decoder.reset();
         // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
         const int keepBytes = kReceiveAreaChars / 3;
-        appendReceived(bytes_to_hex_text(chunk.size() > keepBytes ? chunk.right(keepBytes) : chunk));
+        showReceived(bytes_to_hex_text(chunk.size() > keepBytes ? chunk.right(keepBytes) : chunk));
     } else {
-        appendReceived(m_decoder.decode(chunk));
+        showReceived(m_decoder.decode(chunk));
     }
 }
 
-void UartTab::appendReceived(const QString &text)
+namespace {
+
+// The part of text that can still be in the receive area once text has been added to it.
+// Returns true when that part fills the area on its own, so that nothing shown before stays.
+bool keepTail(QString &text, int maxChars, int maxBlocks)
+{
+    bool fills = false;
+    // Counting line feeds only may keep a few blocks too many (lone CRs also end blocks); the
+    // area's own block limit drops those.
+    int breaks = 0;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i) == QLatin1Char('\n') && ++breaks == maxBlocks) {
+            text.remove(0, i + 1);
+            fills = true;
+            break;
+        }
+    }
+    if (text.size() >= maxChars) {
+        int from = text.size() - maxChars;
+        if (text.at(from).isLowSurrogate())
+            ++from;
+        text.remove(0, from);
+        fills = true;
+    }
+    return fills;
+}
+
+} // namespace
+
+void UartTab::showReceived(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QPlainTextEdit *area = ui->uart_recvEdit;
-    if (text.size() >= kReceiveAreaChars) {
-        // Everything shown so far would be trimmed away: show the newest part on its own.
-        int from = text.size() - kReceiveAreaChars;
-        if (text.at(from).isLowSurrogate())
-            ++from;
-        area->setPlainText(text.mid(from));
-        area->moveCursor(QTextCursor::End);
-        return;
-    }
-    area->moveCursor(QTextCursor::End);
-    area->insertPlainText(text);
-    area->moveCursor(QTextCursor::End);
-    trimReceiveArea();
+    m_pendingText += text;
+    // While insertions wait, only the newest part can ever be shown.
+    if (m_pendingText.size() > 2 * kReceiveAreaChars)
+        keepTail(m_pendingText, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
+    showPendingIfDue();
 }
 
-void UartTab::trimReceiveArea()
+void UartTab::showPendingIfDue()
 {
-    // The document may overshoot the bound by a quarter, so a long stream is trimmed in a few big
-    // cuts instead of a small one after every poll (each cut lays the first block out again).
-    QTextDocument *doc = ui->uart_recvEdit->document();
-    int excess = doc->characterCount() - kReceiveAreaChars;
-    if (excess < kReceiveAreaChars / 4)
+    if (!m_pendingText.isEmpty() && m_displayClock.elapsed() >= m_nextInsertMs)
+        showPending();
+}
+
+void UartTab::showPending()
+{
+    if (m_pendingText.isEmpty())
         return;
-    if (doc->characterAt(excess).isLowSurrogate())
-        ++excess;
-    QTextCursor cut(doc);
-    cut.setPosition(excess, QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
+    QElapsedTimer cost;
+    cost.start();
+    QPlainTextEdit *area = ui->uart_recvEdit;
+    QTextDocument *doc = area->document();
+    const bool replaces = keepTail(m_pendingText, kReceiveAreaChars, area->maximumBlockCount());
+
+    // One edit: dropping the oldest text and adding the new lays the last block out once.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    if (replaces) {
+        edit.select(QTextCursor::Document);
+        edit.removeSelectedText();
+    } else {
+        // The area may overshoot the bound by a quarter, so a long stream is cut in a few big
+        // pieces rather than a little after every poll.
+        int excess = doc->characterCount() - 1 + m_pendingText.size() - kReceiveAreaChars;
+        if (excess >= kReceiveAreaChars / 4) {
+            if (doc->characterAt(excess).isLowSurrogate())
+                ++excess;
+            edit.setPosition(excess, QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+    }
+    edit.movePosition(QTextCursor::End);
+    edit.insertText(m_pendingText);
+    edit.endEditBlock();
+    m_pendingText.clear();
+    // The view follows the newest data.
+    area->moveCursor(QTextCursor::End);
+
+    // Laying text out is by far the dearest part of a poll. When data floods in, the next
+    // insertion waits three times as long as this one took, so that reading the port keeps most
+    // of the time; what arrives meanwhile is inserted together with it, in one call.
+    m_nextInsertMs = m_displayClock.elapsed() + 3 * cost.elapsed();
 }
 
 void UartTab::on_uart_recv_cleanButton_clicked()
 {
+    m_pendingText.clear();
     ui->uart_recvEdit->clear();
 }
 
@@ -299,7 +358,7 @@ void UartTab::echo(const QByteArray &bytes)
 {
     // Sent data goes after what has been received so far, like received data: inserting it at a
     // place the user clicked would split the received stream, and over a selection delete part of it.
-    appendReceived(bytes_to_text(bytes));
+    showReceived(bytes_to_text(bytes));
 }
 
 void UartTab::on_uart_sendButton_clicked()

@@ -2,6 +2,7 @@
 
 #include "serial/conversions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QWidget>
 
@@ -37,7 +38,8 @@ public:
 
     // Hex display inserts no line breaks, so the block limit alone would let one line grow without
     // end: the receive area also keeps only about this many of the newest characters.
-    static constexpr int kReceiveAreaChars = 256 * 1024;
+    // Every insertion lays the last block out again, so this also bounds the cost of one poll.
+    static constexpr int kReceiveAreaChars = 32 * 1024;
 
 public slots:
     void uart_set_port_controls(bool open);
@@ -81,8 +83,10 @@ private:
     // Writes bytes to the port, counts them and echoes them when the echo is on.
     void writeCounted(const QByteArray &bytes);
     void echo(const QByteArray &bytes);
-    void appendReceived(const QString &text);
-    void trimReceiveArea();
+    // Received text and echoes go through one queue into the receive area, in order.
+    void showReceived(const QString &text);
+    void showPendingIfDue();
+    void showPending();
 
     bool startRecording();
     QString chooseFile(const QString &filter);
@@ -102,6 +106,9 @@ private:
     quint64 m_previousReceived = 0;
 
     Gb18030StreamDecoder m_decoder;
+    QString m_pendingText; // decoded, not yet inserted
+    QElapsedTimer m_displayClock;
+    qint64 m_nextInsertMs = 0;
     QFile m_recvFile;
     QFile m_sendFile;
     bool m_sendingFile = false;

@@ -1,0 +1,272 @@
+// Floods a pseudo-terminal as fast as it takes data while the serial assistant shows it, and reports
+// what was drained, how long the event loop was held up at most and how much memory the process
+// used. Run under xvfb-run: bench_uart_flood [megabytes]. Each mode runs in its own process so
+// that the peak memory of one does not hide the others'.
+#include "ptyboard.h"
+#include "serial/conversions.h"
+#include "serial/portlists.h"
+#include "serial/serialport.h"
+#include "serial/serialportgroup.h"
+#include "tools/uart/uarttab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Log-like lines with some Chinese in them, as GB18030, a megabyte of them.
+QByteArray sampleData()
+{
+    QByteArray out;
+    const QByteArray chinese("\xCE\xC2\xB6\xC8", 4); // "温度"
+    for (int i = 0; out.size() < (1 << 20); ++i)
+        out += "12:00:" + QByteArray::number(i % 60) + "." + QByteArray::number(i % 1000) +
+               " adc=" + QByteArray::number(i * 37 % 4096) + " " + chinese + "=" +
+               QByteArray::number(i % 50) + ".5 status=OK\r\n";
+    return out;
+}
+
+qint64 statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Writes `total` bytes into the pty's master side as fast as the pty takes them.
+class Writer
+{
+public:
+    Writer(int fd, qint64 total)
+        : m_thread([fd, total, this] {
+            const QByteArray data = sampleData();
+            qint64 left = total;
+            qint64 offset = 0;
+            while (left > 0 && !m_stop) {
+                const qint64 n = qMin<qint64>(left, qMin<qint64>(65536, data.size() - offset));
+                const ssize_t w = ::write(fd, data.constData() + offset, size_t(n));
+                if (w > 0) {
+                    left -= w;
+                    offset = (offset + w) % data.size();
+                    continue;
+                }
+                if (w < 0 && errno != EAGAIN)
+                    break;
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            }
+        })
+    {
+    }
+    ~Writer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct Result
+{
+    double seconds = 0;
+    qint64 maxGapMs = 0;
+    QList<qint64> rssKb; // at a quarter, half and all of the data
+    qint64 hwmKb = 0;
+    int areaUpdates = 0;   // insertions into the receive area
+    int areaChars = 0;     // characters in it at the end
+    bool tailShown = true; // the area ends with the last bytes pushed
+};
+
+void print(const char *mode, qint64 total, const Result &r)
+{
+    std::printf("%-9s %8.1f MB in %6.2f s = %7.2f MB/s  longest event-loop gap %4lld ms  "
+                "VmRSS at 25/50/100%%: %lld/%lld/%lld kB  VmHWM %lld kB",
+                mode, total / 1e6, r.seconds, total / 1e6 / r.seconds, static_cast<long long>(r.maxGapMs),
+                static_cast<long long>(r.rssKb.value(0)), static_cast<long long>(r.rssKb.value(1)),
+                static_cast<long long>(r.rssKb.value(2)), static_cast<long long>(r.hwmKb));
+    if (r.areaUpdates)
+        std::printf("  area: %d insertions (%.0f/s), %d characters at the end, newest data shown: %s",
+                    r.areaUpdates, r.areaUpdates / r.seconds, r.areaChars, r.tailShown ? "yes" : "NO");
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The ceiling: a blocking read loop on the pty, nothing else.
+Result plainReader(PtyBoard &board, qint64 total)
+{
+    const int fd = ::open(QFile::encodeName(board.path()).constData(), O_RDWR | O_NOCTTY);
+    termios t;
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    Result r;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        Writer writer(board.masterFd(), total);
+        static char buf[1 << 16];
+        qint64 got = 0;
+        while (got < total) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got += n;
+            if (r.rssKb.size() < 3 && got >= total / 4 * (r.rssKb.size() + 1))
+                r.rssKb << statusKb("VmRSS:");
+        }
+        r.seconds = clock.nsecsElapsed() / 1e9;
+    }
+    ::close(fd);
+    r.hwmKb = statusKb("VmHWM:");
+    return r;
+}
+
+// The serial assistant in a window, or (display == false) only the port polled every 10 ms.
+Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
+{
+    PortLists lists;
+    Result r;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        r.maxGapMs = qMax(r.maxGapMs, now - lastTick);
+        lastTick = now;
+    });
+
+    std::function<quint64()> received;
+    UartTab *tab = nullptr;
+    SerialPort *bare = nullptr;
+    QTimer poll;
+    quint64 bareCount = 0;
+    if (mode == QLatin1String("poll-only")) {
+        bare = new SerialPort(board.path());
+        if (!bare->open())
+            qFatal("cannot open %s", qPrintable(board.path()));
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (bare->bytesAvailable() > 0)
+                bareCount += quint64(bare->readAll().size());
+        });
+        poll.start(10);
+        received = [&] { return bareCount; };
+    } else {
+        tab = new UartTab(&lists);
+        tab->resize(840, 595);
+        tab->show();
+        auto *box = tab->findChild<QComboBox *>(QStringLiteral("uart_portBox"));
+        box->setCurrentIndex(box->findText(board.path()));
+        tab->findChild<QCheckBox *>(QStringLiteral("uart_recvHex_ck"))
+            ->setChecked(mode == QLatin1String("hex"));
+        tab->findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
+        if (!tab->portGroup()->isOpen())
+            qFatal("cannot open %s", qPrintable(board.path()));
+        received = [tab] { return tab->receivedCount(); };
+        QObject::connect(tab->findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"))->document(),
+                         &QTextDocument::contentsChanged, [&r] { ++r.areaUpdates; });
+    }
+    // The statistics tick of the window, once a second.
+    QTimer second;
+    if (tab) {
+        QObject::connect(&second, &QTimer::timeout, tab, &UartTab::updateStatistics);
+        second.start(1000);
+    }
+    QApplication::processEvents();
+
+    clock.start();
+    ticker.start(1);
+    {
+        Writer writer(board.masterFd(), total);
+        while (received() < quint64(total)) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (r.rssKb.size() < 3 && received() >= quint64(total / 4 * (r.rssKb.size() + 1)))
+                r.rssKb << statusKb("VmRSS:");
+            if (clock.elapsed() > 600000)
+                break;
+        }
+        r.seconds = clock.nsecsElapsed() / 1e9;
+    }
+    while (r.rssKb.size() < 3)
+        r.rssKb << statusKb("VmRSS:");
+    ticker.stop();
+    r.hwmKb = statusKb("VmHWM:");
+    if (tab) {
+        // Let the last held-back text reach the area, then check that it shows the newest data.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString shown =
+            tab->findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"))->toPlainText();
+        r.areaChars = shown.size();
+        const QByteArray data = sampleData();
+        const QByteArray last = data.mid(int(total % data.size()) - 200, 200);
+        const QString expected = mode == QLatin1String("hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
+        r.tailShown = shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    }
+    delete tab;
+    delete bare;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 500;
+    const qint64 total = megabytes * 1000 * 1000;
+
+    if (args.size() > 2) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("flood"));
+        PtyBoard::listPorts({path});
+        PtyBoard board(path);
+        if (!board.plug())
+            qFatal("no pty");
+        const QString mode = args.at(2);
+        const Result r =
+            mode == QLatin1String("plain") ? plainReader(board, total) : tabReader(board, total, mode);
+        print(qPrintable(mode), total, r);
+        return 0;
+    }
+
+    std::printf("pushing %lld MB per mode\n", static_cast<long long>(megabytes));
+    std::fflush(stdout);
+    for (const char *mode : {"plain", "poll-only", "text", "hex"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::number(megabytes), QString::fromLatin1(mode)});
+        child.waitForFinished(-1);
+    }
+    return 0;
+}
