@@ -274,6 +274,8 @@ void TestCarDecoder::oneLargeReadAcrossSlices()
     QCOMPARE(seen, expected);
     QVERIFY(inOrder);
     QVERIFY(d.buffered() <= 1);
+    // The 3 MiB read went through a buffer of about one slice and one frame.
+    QVERIFY(d.capacity() <= 2 * (FrameDecoder::kSliceSize + 1003));
 }
 
 void TestCarDecoder::noiseDoesNotAccumulate()

@@ -18,8 +18,9 @@ class FrameDecoder
 {
 public:
     static constexpr int kCodes = 4; // entry 0 is never used: there is no command code 0
-    // Input is taken in slices of at most this size, so the buffer never grows past
-    // kMaxBuffered + the largest frame, however much one read delivers.
+    // Input is taken in slices of at most this size. Since what is held back between slices is
+    // shorter than the longest frame, the buffer never holds more than one slice plus one frame
+    // (about 3 MiB under the largest settings), however much one read delivers.
     static constexpr qsizetype kSliceSize = qsizetype(1) << 20;
     // Largest payload a frame length may be set to. The settings allow at most 2 * 999 * 999 bytes
     // (an RGB565 image of 999 x 999); anything beyond this is a programming error and is clamped.
