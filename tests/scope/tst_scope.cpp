@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -65,7 +67,7 @@ void clickButton(CarScopePage &page, const char *name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// Per pixel column (the floor of the mapped x): first, last, lowest and highest finite value.
+// Per pixel column (the mapped x rounded, halves up): first, last, lowest and highest finite value.
 struct Column
 {
     double first = 0, last = 0, min = 0, max = 0;
@@ -104,6 +106,8 @@ private slots:
     void boundDropsOldestChunkAndKeepsIndices();
     void reducedPointsMatchFullData_data();
     void reducedPointsMatchFullData();
+    void paintsAsAllPointsWould_data();
+    void paintsAsAllPointsWould();
     void longHistoryIsDrawn();
     void nonFiniteValuesLeaveScaleAndDrawingIntact();
 };
@@ -511,7 +515,7 @@ void TestScope::reducedPointsMatchFullData()
     while (b - 1 >= a && double(b - 1) > s2)
         --b;
     for (qint64 k = a; k <= b; ++k) {
-        const double col = std::floor(map.transform(double(k)));
+        const double col = std::floor(map.transform(double(k)) + 0.5);
         expected[col].add(data[int(k)], !expected.count(col));
     }
 
@@ -522,7 +526,7 @@ void TestScope::reducedPointsMatchFullData()
         lastX = p.x();
         QCOMPARE(p.x(), std::floor(p.x()));
         QVERIFY(sameValue(p.y(), data[int(p.x())])); // a real sample at its own x
-        const double col = std::floor(map.transform(p.x()));
+        const double col = std::floor(map.transform(p.x()) + 0.5);
         got[col].add(p.y(), !got.count(col));
     }
     QCOMPARE(got.size(), expected.size());
@@ -542,6 +546,89 @@ void TestScope::reducedPointsMatchFullData()
         QVERIFY(points.size() <= 4 * (int(width) + 4));
     else
         QCOMPARE(points.size(), int(b - a + 1));
+}
+
+void TestScope::paintsAsAllPointsWould_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("count");
+    QTest::newRow("noisy sine, 50 per column") << 0 << 30000;
+    QTest::newRow("noisy sine, 500 per column") << 0 << 300000;
+    QTest::newRow("noisy steps") << 1 << 100000;
+    QTest::newRow("rare spikes") << 2 << 100000;
+}
+
+void TestScope::paintsAsAllPointsWould()
+{
+    // The reduced curve and a plain curve holding every point, painted antialiased into images of the
+    // same size: in every pixel column the well-inked extent must agree, and hardly any pixel may
+    // differ by more than half its intensity. (Hundreds of overlapping strokes near a column's extreme
+    // add up their faint antialiased edges, so all points can darken the fringe past half intensity a
+    // pixel or two further out than the four strokes of a reduced column.)
+    QFETCH(int, signal);
+    QFETCH(int, count);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0, 300);
+    ScopeChannel ch;
+    QVector<double> xs, ys;
+    for (int k = 0; k < count; ++k) {
+        double v = noise(rng);
+        if (signal == 0)
+            v += 8000 * std::sin(k / (count / 7.0));
+        else if (signal == 1)
+            v += (k / (count / 13)) % 2 ? 5000 : -3000;
+        else
+            v = k % 7919 == 0 ? 9000 : v / 10;
+        ch.append(v);
+        xs.append(k);
+        ys.append(v);
+    }
+    auto *data = new ScopeSeriesData(&ch);
+    data->update(true);
+    ScopeCurve reduced(data);
+    QwtPlotCurve plain;
+    plain.setSamples(xs, ys);
+    QwtScaleMap xMap, yMap;
+    xMap.setScaleInterval(-0.003 * count, 1.01 * count);
+    xMap.setPaintInterval(0, 600);
+    yMap.setScaleInterval(-10000, 10000);
+    yMap.setPaintInterval(400, 0);
+    QImage images[2];
+    QwtPlotCurve *curves[2] = {&reduced, &plain};
+    for (int i = 0; i < 2; ++i) {
+        curves[i]->setPen(Qt::red, 0);
+        curves[i]->setPaintAttribute(QwtPlotCurve::ClipPolygons, false);
+        images[i] = QImage(600, 400, QImage::Format_RGB32);
+        images[i].fill(Qt::white);
+        QPainter p(&images[i]);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        curves[i]->drawSeries(&p, xMap, yMap, QRectF(0, 0, 600, 400), 0, -1);
+    }
+    QVERIFY(data->visiblePoints(xMap).size() <= 4 * 604);
+
+    // Away from the fringes, a pixel well inked in one picture must not be blank in the other.
+    int inked = 0, worstExtent = 0, holes = 0;
+    for (int x = 0; x < 600; ++x) {
+        int top[2] = {-1, -1}, bottom[2] = {-1, -1};
+        for (int y = 0; y < 400; ++y) {
+            for (int i = 0; i < 2; ++i)
+                if (qGreen(images[i].pixel(x, y)) < 128) {
+                    if (top[i] < 0)
+                        top[i] = y;
+                    bottom[i] = y;
+                }
+            inked += images[1].pixel(x, y) != qRgb(255, 255, 255);
+        }
+        QCOMPARE(top[0] < 0, top[1] < 0);
+        worstExtent = qMax(worstExtent, qMax(std::abs(top[0] - top[1]), std::abs(bottom[0] - bottom[1])));
+        for (int y = top[1] + 3; y <= bottom[1] - 3; ++y) {
+            const int g0 = qGreen(images[0].pixel(x, y)), g1 = qGreen(images[1].pixel(x, y));
+            holes += (g0 < 128 && g1 > 230) || (g1 < 128 && g0 > 230);
+        }
+    }
+    QVERIFY(inked > 600);
+    QVERIFY2(worstExtent <= 2, qPrintable(QString::number(worstExtent)));
+    QVERIFY2(holes == 0, qPrintable(QString::number(holes)));
 }
 
 void TestScope::longHistoryIsDrawn()

@@ -92,16 +92,20 @@ const QVector<QPointF> &ScopeSeriesData::visiblePoints(const QwtScaleMap &xMap) 
         return m_points;
     }
 
+    // Columns are centred on whole canvas coordinates, [c - 0.5, c + 0.5): that is where Qt's
+    // rasteriser puts a near-vertical stroke's ink, so reducing per such column leaves the painted
+    // pixels (nearly) as all points would paint them; columns starting at whole coordinates cut
+    // through the ink and lose up to a sample-to-sample step at the tips.
     const bool increasing = xMap.p2() >= xMap.p1();
     auto column = [&](qint64 i) {
-        const double p = xMap.transform(double(i));
+        const double p = xMap.transform(double(i)) + 0.5;
         return increasing ? std::floor(p) : -std::floor(p);
     };
     while (k <= b) {
         const double col = column(k);
         // First guess from the inverse map, then correct it against the forward map, which is what
         // the painter will use.
-        const double guess = xMap.invTransform(increasing ? col + 1 : -col);
+        const double guess = xMap.invTransform((increasing ? col + 1 : -col) - 0.5);
         qint64 end = std::isfinite(guess) ? qint64(std::floor(qBound(double(k), guess, double(b)))) : k;
         end = qBound(k, end, b);
         while (end > k && column(end) > col)

@@ -27,8 +27,8 @@ public:
     // Columns that hold more than this many values on average are drawn reduced.
     static constexpr double kReduceAbove = 4.0;
 
-    // The points that draw the same picture as all points under xMap: per pixel column (the floor of
-    // the mapped x) the first value, the lowest and highest in the order they occur, and the last;
+    // The points that draw the same picture as all points under xMap: per pixel column (the mapped x
+    // rounded to the nearest whole coordinate, halves up) the first value, the lowest and highest in the order they occur, and the last;
     // plus the nearest value beyond each edge of the scale, so lines leaving the canvas stay as they
     // are. Views with few values per column get the plain points.
     //
