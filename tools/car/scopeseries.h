@@ -28,9 +28,9 @@ public:
     static constexpr double kReduceAbove = 4.0;
 
     // The points that draw the same picture as all points under xMap: per pixel column (the mapped x
-    // rounded to the nearest whole coordinate, halves up) the first value, the lowest and highest in the order they occur, and the last;
-    // plus the nearest value beyond each edge of the scale, so lines leaving the canvas stay as they
-    // are. Views with few values per column get the plain points.
+    // rounded to the nearest whole coordinate, halves up) the first value, the lowest and highest in
+    // the order they occur, and the last; plus the nearest value beyond each edge of the scale, so
+    // lines leaving the canvas stay as they are. Views with few values per column get the plain points.
     //
     // The result is kept: while the view and the channel's older values stay as they are, the next
     // call only redoes the newest column and adds the columns of the values that arrived since.
