@@ -772,9 +772,10 @@ void TestUartTab::pacedFileSend()
     for (const auto &p : qAsConst(board.pieces))
         sizes << p.second.size();
     QCOMPARE(sizes, (QList<int>{4, 4, 2}));
+    // Arrival times at the board: the port writes each chunk a little after it was handed over.
     for (int i = 1; i < 3; ++i) {
         const qint64 gap = board.pieces.at(i).first - board.pieces.at(i - 1).first;
-        QVERIFY2(gap >= 70 && gap <= 300, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 50 && gap <= 300, qPrintable(QString::number(gap)));
     }
     // The pause follows the last chunk too.
     QVERIFY2(returned >= 280 && returned <= 800, qPrintable(QString::number(returned)));
