@@ -96,7 +96,8 @@ struct Result
 {
     double seconds = 0;
     qint64 maxGapMs = 0;
-    QList<qint64> rssKb; // at a quarter, half and all of the data
+    qint64 maxGapAfterFirstSecondMs = 0; // without one-time costs such as loading the fallback font
+    QList<qint64> rssKb;                 // at a quarter, half and all of the data
     qint64 hwmKb = 0;
     int areaUpdates = 0;   // insertions into the receive area
     int areaChars = 0;     // characters in it at the end
@@ -105,11 +106,13 @@ struct Result
 
 void print(const char *mode, qint64 total, const Result &r)
 {
-    std::printf("%-9s %8.1f MB in %6.2f s = %7.2f MB/s  longest event-loop gap %4lld ms  "
-                "VmRSS at 25/50/100%%: %lld/%lld/%lld kB  VmHWM %lld kB",
-                mode, total / 1e6, r.seconds, total / 1e6 / r.seconds, static_cast<long long>(r.maxGapMs),
-                static_cast<long long>(r.rssKb.value(0)), static_cast<long long>(r.rssKb.value(1)),
-                static_cast<long long>(r.rssKb.value(2)), static_cast<long long>(r.hwmKb));
+    std::printf(
+        "%-9s %8.1f MB in %6.2f s = %7.2f MB/s  longest event-loop gap %4lld ms (after 1 s: %4lld ms)  "
+        "VmRSS at 25/50/100%%: %lld/%lld/%lld kB  VmHWM %lld kB",
+        mode, total / 1e6, r.seconds, total / 1e6 / r.seconds, static_cast<long long>(r.maxGapMs),
+        static_cast<long long>(r.maxGapAfterFirstSecondMs), static_cast<long long>(r.rssKb.value(0)),
+        static_cast<long long>(r.rssKb.value(1)), static_cast<long long>(r.rssKb.value(2)),
+        static_cast<long long>(r.hwmKb));
     if (r.areaUpdates)
         std::printf("  area: %d insertions (%.0f/s), %d characters at the end, newest data shown: %s",
                     r.areaUpdates, r.areaUpdates / r.seconds, r.areaChars, r.tailShown ? "yes" : "NO");
@@ -159,6 +162,8 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         r.maxGapMs = qMax(r.maxGapMs, now - lastTick);
+        if (lastTick >= 1000)
+            r.maxGapAfterFirstSecondMs = qMax(r.maxGapAfterFirstSecondMs, now - lastTick);
         lastTick = now;
     });
 
