@@ -558,30 +558,40 @@ void TestUartTab::receiveAreaBounds()
 
     // Text: the newest 800 lines stay.
     QByteArray lines;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 30000; ++i)
         lines += "line " + QByteArray::number(i) + "\n";
     boardSends(lines);
-    QTRY_COMPARE(area->document()->lastBlock().previous().text(), QStringLiteral("line 999"));
+    QTRY_COMPARE(area->document()->lastBlock().previous().text(), QStringLiteral("line 29999"));
     QVERIFY(area->blockCount() <= 800);
-    QVERIFY(!shown().contains(QStringLiteral("line 199\n")));
+    // What stays is one unbroken tail of the stream, however the polls and insertions fell.
+    int expected = 29999;
+    for (QTextBlock b = area->document()->lastBlock().previous(); b.isValid(); b = b.previous())
+        QCOMPARE(b.text(), QStringLiteral("line %1").arg(expected--));
+    QVERIFY(expected >= 29199);
 
     // Hex: one endless line, bounded by characters and ending in the newest bytes.
     child<QCheckBox>("uart_recvHex_ck")->setChecked(true);
     QByteArray bytes;
     for (int i = 0; i < UartTab::kReceiveAreaChars; ++i)
         bytes += char(i * 7);
+    QString stream;
     for (int round = 0; round < 3; ++round) {
         boardSends(bytes);
+        stream += bytes_to_hex_text(bytes);
         QTRY_VERIFY(shown().endsWith(bytes_to_hex_text(bytes.right(1000))));
         const QString text = shown();
+        QVERIFY(stream.endsWith(text));
         QVERIFY2(text.size() >= UartTab::kReceiveAreaChars * 3 / 4 &&
                      text.size() <= UartTab::kReceiveAreaChars * 5 / 4 + 1,
                  qPrintable(QString::number(text.size())));
     }
     // Small chunks after that keep it within the bound too.
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 40; ++round) {
         boardSends(bytes.left(5000));
+        stream += bytes_to_hex_text(bytes.left(5000));
+    }
     QTRY_VERIFY(shown().endsWith(bytes_to_hex_text(bytes.left(5000))));
+    QVERIFY(stream.endsWith(shown()));
     QVERIFY(shown().size() <= UartTab::kReceiveAreaChars * 5 / 4 + 1);
 }
 

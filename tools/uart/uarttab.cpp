@@ -140,7 +140,10 @@ void UartTab::uart_read()
         m_decoder.reset();
         // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
         const int keepBytes = kReceiveAreaChars / 3;
-        showReceived(bytes_to_hex_text(chunk.size() > keepBytes ? chunk.right(keepBytes) : chunk));
+        if (chunk.size() > keepBytes)
+            showReceived(bytes_to_hex_text(chunk.right(keepBytes)), true);
+        else
+            showReceived(bytes_to_hex_text(chunk));
     } else {
         showReceived(m_decoder.decode(chunk));
     }
@@ -175,14 +178,21 @@ bool keepTail(QString &text, int maxChars, int maxBlocks)
 
 } // namespace
 
-void UartTab::showReceived(const QString &text)
+void UartTab::showReceived(const QString &text, bool cutOff)
 {
     if (text.isEmpty())
         return;
-    m_pendingText += text;
+    // Text whose beginning was dropped must not be joined to what came before the gap.
+    if (cutOff) {
+        m_pendingText = text;
+        m_pendingReplaces = true;
+    } else {
+        m_pendingText += text;
+    }
     // While insertions wait, only the newest part can ever be shown.
     if (m_pendingText.size() > 2 * kReceiveAreaChars)
-        keepTail(m_pendingText, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
+        m_pendingReplaces |=
+            keepTail(m_pendingText, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
     showPendingIfDue();
 }
 
@@ -200,7 +210,9 @@ void UartTab::showPending()
     cost.start();
     QPlainTextEdit *area = ui->uart_recvEdit;
     QTextDocument *doc = area->document();
-    const bool replaces = keepTail(m_pendingText, kReceiveAreaChars, area->maximumBlockCount());
+    const bool replaces =
+        keepTail(m_pendingText, kReceiveAreaChars, area->maximumBlockCount()) || m_pendingReplaces;
+    m_pendingReplaces = false;
 
     // One edit: dropping the oldest text and adding the new lays the last block out once.
     QTextCursor edit(doc);
@@ -235,6 +247,7 @@ void UartTab::showPending()
 void UartTab::on_uart_recv_cleanButton_clicked()
 {
     m_pendingText.clear();
+    m_pendingReplaces = false;
     ui->uart_recvEdit->clear();
 }
 

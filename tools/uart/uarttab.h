@@ -84,7 +84,8 @@ private:
     void writeCounted(const QByteArray &bytes);
     void echo(const QByteArray &bytes);
     // Received text and echoes go through one queue into the receive area, in order.
-    void showReceived(const QString &text);
+    // cutOff: the text does not continue what was shown before (its beginning was dropped).
+    void showReceived(const QString &text, bool cutOff = false);
     void showPendingIfDue();
     void showPending();
 
@@ -106,7 +107,8 @@ private:
     quint64 m_previousReceived = 0;
 
     Gb18030StreamDecoder m_decoder;
-    QString m_pendingText; // decoded, not yet inserted
+    QString m_pendingText;          // decoded, not yet inserted
+    bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows
     QElapsedTimer m_displayClock;
     qint64 m_nextInsertMs = 0;
     QFile m_recvFile;
