@@ -63,30 +63,31 @@ void NetLog::append(const char *colour, const QString &head, bool hexMarker, con
     moveToEnd();
 }
 
+namespace {
+
+// Bytes as the log shows them: hex pairs, or text that reads literally whatever markup it holds.
+// Received text keeps a lone CR; the echo of a send drops every CR so that CR LF reads as one break.
+QString shownBytes(const QByteArray &bytes, bool hex, bool dropCarriageReturns)
+{
+    if (hex)
+        return bytes_to_hex_text(bytes);
+    QString text = bytes_to_text(bytes).toHtmlEscaped();
+    if (dropCarriageReturns)
+        text.remove(QLatin1Char('\r'));
+    else
+        text.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    return text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+} // namespace
+
 void NetLog::received(const QString &head, const QByteArray &bytes, bool hex, bool trailingSpace)
 {
-    QString body;
-    if (hex) {
-        body = bytes_to_hex_text(bytes);
-    } else {
-        body = bytes_to_text(bytes).toHtmlEscaped();
-        body.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-        body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    }
-    if (trailingSpace)
-        body += QLatin1Char(' ');
-    append("Blue ", head, hex, body);
+    const QString body = shownBytes(bytes, hex, false);
+    append("Blue ", head, hex, trailingSpace ? body + QLatin1Char(' ') : body);
 }
 
 void NetLog::sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker)
 {
-    QString body;
-    if (hex) {
-        body = bytes_to_hex_text(bytes);
-    } else {
-        body = bytes_to_text(bytes).toHtmlEscaped();
-        body.remove(QLatin1Char('\r'));
-        body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    }
-    append("Green ", head, hex && hexMarker, body + QLatin1Char(' '));
+    append("Green ", head, hex && hexMarker, shownBytes(bytes, hex, true) + QLatin1Char(' '));
 }
