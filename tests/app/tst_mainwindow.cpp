@@ -66,18 +66,14 @@ void TestMainWindow::innerPagesStartOnTheirFirstPage()
     MainWindow w;
     for (const char *name : {"tabWidget_2", "tabWidget", "tabWidget_3", "tabWidget_4"}) {
         auto *inner = w.findChild<QTabWidget *>(QLatin1String(name));
-        if (!inner) // the tool that owns it is not built yet
-            continue;
+        QVERIFY2(inner, name);
         QCOMPARE(inner->currentIndex(), 0);
     }
     for (const char *name : {"car_img_stacked", "gps_com_stacked"}) {
         auto *stack = w.findChild<QStackedWidget *>(QLatin1String(name));
-        if (!stack)
-            continue;
+        QVERIFY2(stack, name);
         QCOMPARE(stack->currentIndex(), 0);
     }
-    QVERIFY(w.findChild<QTabWidget *>(QStringLiteral("tabWidget_3")));
-    QVERIFY(w.findChild<QStackedWidget *>(QStringLiteral("gps_com_stacked")));
 }
 
 QTEST_MAIN(TestMainWindow)
