@@ -317,6 +317,13 @@ int main(int argc, char **argv)
     NetTab tab;
     tab.resize(840, 595);
     tab.show();
+    // --anywhere: try the views with breaks allowed inside words, to compare.
+    for (int i = 2; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--anywhere") == 0) {
+            for (QTextEdit *area : tab.findChildren<QTextEdit *>())
+                area->setWordWrapMode(QTextOption::WrapAnywhere);
+        }
+    }
     QCoreApplication::processEvents();
     if (mode == QLatin1String("unbroken")) {
         unbrokenParagraphs(tab);
