@@ -1,6 +1,7 @@
 // Load on the TCP server page, in a real window:
-//   bench_net_tcpserver text|hex [--words]   ten clients each send 1 MB as fast as they can
-//   bench_net_tcpserver unbroken   time to show one received paragraph with no break, by length
+//   bench_net_tcpserver text|hex [--words] [--wordwrap]   ten clients each send 1 MB as fast as they can
+//     (--words: one unbroken run per client; --wordwrap: views break lines at words, Qt's default)
+//   bench_net_tcpserver unbroken [--wordwrap]   time to show one received paragraph with no break, by length
 //   bench_net_tcpserver churn [rounds]   100 clients connect and leave, limit 99, over and over
 // Loopback only. Prints one line of results per measurement.
 #include "serial/conversions.h"
@@ -9,10 +10,12 @@
 #include "tools/net/nettab.h"
 #include "tools/net/tcpservertab.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -98,35 +102,78 @@ bool sendAll(int fd, const QByteArray &data)
     return true;
 }
 
-// Longest time the GUI thread went without serving a 1 ms timer: what a user feels as a freeze.
+// The longest gap between two event-loop iterations on the GUI thread (any loop level, the nested
+// merge waits included): the longest time the window could not react at all. A thread also posts a
+// stamped call every 2 ms; how late the latest-served one ran is reported separately, because posted
+// events (repaints among them) can wait longer than the loop's iterations while waits are nested.
 struct FreezeMeter
 {
-    QTimer timer;
+    QObject receiver;
     QElapsedTimer clock;
-    qint64 last = 0;
+    std::atomic<bool> running{false};
+    std::thread poster;
+    qint64 lastIteration = 0;
     qint64 worst = 0;
+    qint64 worstPosted = 0;
+    qint64 served = 0;
+    qint64 late = 0; // served more than 100 ms after posting
+    QMetaObject::Connection awake, aboutToBlock;
+    void iteration()
+    {
+        const qint64 now = clock.elapsed();
+        worst = qMax(worst, now - lastIteration);
+        lastIteration = now;
+    }
     void start()
     {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = qMax(worst, now - last);
-            last = now;
-        });
         clock.start();
-        last = 0;
-        worst = 0;
-        timer.start();
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+        awake = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] { iteration(); });
+        aboutToBlock = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { iteration(); });
+        running = true;
+        poster = std::thread([this] {
+            while (running) {
+                const qint64 postedAt = clock.elapsed();
+                QMetaObject::invokeMethod(
+                    &receiver,
+                    [this, postedAt] {
+                        const qint64 now = clock.elapsed();
+                        worstPosted = qMax(worstPosted, now - postedAt);
+                        ++served;
+                        late += now - postedAt > 100 ? 1 : 0;
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
     }
+    void stop()
+    {
+        if (!running)
+            return;
+        running = false;
+        poster.join();
+        QObject::disconnect(awake);
+        QObject::disconnect(aboutToBlock);
+        QCoreApplication::processEvents();
+    }
+    ~FreezeMeter() { stop(); }
 };
 
+// Runs the real event loop (as the program does, not a processEvents poll) until done() or timeout.
 void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
+    QEventLoop loop;
+    QTimer check;
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || t.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    check.start(20);
+    if (!done())
+        loop.exec();
 }
 
 // Data shown per client port, taken back from the message area's paragraphs.
@@ -191,13 +238,15 @@ int throughput(NetTab &tab, bool hex)
         const int body = t.size() - t.indexOf(QChar::LineSeparator) - 1;
         // Each shown break stands for the two bytes CR LF.
         shownSoFar += hex ? (body + 1) / 3 : body + t.count(QChar::LineSeparator) - 1;
+        if (qEnvironmentVariableIsSet("PELMORA_BENCH_TRACE"))
+            std::fprintf(stderr, "t=%lld shown=%d total=%lld\n", clock.elapsed(), body, shownSoFar);
     });
     // A deadline, so that a display that cannot keep up still gives its numbers.
     waitUntil([&] { return shownSoFar >= total; }, 180000);
     const qint64 elapsedMs = clock.elapsed();
     for (auto &t : senders)
         t.join();
-    freeze.timer.stop();
+    freeze.stop();
 
     const QHash<int, QByteArray> perPort = shownPerPort(area, hex);
     int exact = 0;
@@ -206,12 +255,13 @@ int throughput(NetTab &tab, bool hex)
     qint64 shownBytes = 0;
     for (const QByteArray &b : perPort)
         shownBytes += b.size();
-    std::printf(
-        "mode=%s clients=%d bytes_sent=%lld bytes_shown=%lld clients_exact=%d/%d senders_ok=%d "
-        "seconds=%.2f MB_per_s=%.2f longest_freeze_ms=%lld doc_chars=%lld VmHWM_kB=%ld VmRSS_kB=%ld\n",
-        hex ? "hex" : "text", kClients, total, shownBytes, exact, kClients, sentOk.load(), elapsedMs / 1000.0,
-        total / 1048576.0 / (elapsedMs / 1000.0), freeze.worst, qint64(area->document()->characterCount()),
-        procStatusKb("VmHWM:"), procStatusKb("VmRSS:"));
+    std::printf("mode=%s clients=%d bytes_sent=%lld bytes_shown=%lld clients_exact=%d/%d senders_ok=%d "
+                "seconds=%.2f MB_per_s=%.2f longest_freeze_ms=%lld posted_latency_ms=%lld "
+                "posted_late=%lld/%lld doc_chars=%lld VmHWM_kB=%ld VmRSS_kB=%ld\n",
+                hex ? "hex" : "text", kClients, total, shownBytes, exact, kClients, sentOk.load(),
+                elapsedMs / 1000.0, total / 1048576.0 / (elapsedMs / 1000.0), freeze.worst,
+                freeze.worstPosted, freeze.late, freeze.served, qint64(area->document()->characterCount()),
+                procStatusKb("VmHWM:"), procStatusKb("VmRSS:"));
     std::fflush(stdout);
     for (int fd : fds)
         ::close(fd);
@@ -281,8 +331,11 @@ int churn(NetTab &tab, int rounds)
                 rss);
         std::fflush(stdout);
     }
-    std::printf("churn rounds=%d failures=%d rss_growth_kB=%ld longest_freeze_ms=%lld VmHWM_kB=%ld\n", rounds,
-                failures, procStatusKb("VmRSS:") - firstRss, freeze.worst, procStatusKb("VmHWM:"));
+    freeze.stop();
+    std::printf("churn rounds=%d failures=%d rss_growth_kB=%ld longest_freeze_ms=%lld posted_latency_ms=%lld "
+                "VmHWM_kB=%ld\n",
+                rounds, failures, procStatusKb("VmRSS:") - firstRss, freeze.worst, freeze.worstPosted,
+                procStatusKb("VmHWM:"));
     return failures == 0 ? 0 : 1;
 }
 
@@ -292,6 +345,7 @@ void unbrokenParagraphs(NetTab &tab)
 {
     auto *area = tab.tcpServerTab()->findChild<QTextEdit *>(QStringLiteral("txtDataServer"));
     NetLog log(area);
+    g_oneWord = true;
     for (int n = 4096; n <= 1024 * 1024; n *= 2) {
         area->clear();
         QByteArray word = payloadFor(0).left(n);
@@ -302,8 +356,19 @@ void unbrokenParagraphs(NetTab &tab)
         const qint64 ms = t.elapsed();
         std::printf("unbroken_bytes=%d append_ms=%lld\n", n, ms);
         std::fflush(stdout);
-        if (ms > 60000)
+        if (ms > 20000)
             break;
+    }
+    // The same paragraphs one after another without clearing: does the cost grow with the area?
+    area->clear();
+    const QByteArray word = payloadFor(1).left(64 * 1024);
+    for (int i = 1; i <= 4; ++i) {
+        QElapsedTimer t;
+        t.start();
+        log.received(NetLog::head(QStringLiteral("127.0.0.1"), 1, QStringLiteral("  ")), word, false, false);
+        QCoreApplication::processEvents();
+        std::printf("paragraph=%d of 64 KiB unbroken append_ms=%lld\n", i, qint64(t.elapsed()));
+        std::fflush(stdout);
     }
 }
 
@@ -317,11 +382,11 @@ int main(int argc, char **argv)
     NetTab tab;
     tab.resize(840, 595);
     tab.show();
-    // --anywhere: try the views with breaks allowed inside words, to compare.
+    // --wordwrap: the views break lines at word boundaries (Qt's default), for comparison.
     for (int i = 2; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--anywhere") == 0) {
+        if (qstrcmp(argv[i], "--wordwrap") == 0) {
             for (QTextEdit *area : tab.findChildren<QTextEdit *>())
-                area->setWordWrapMode(QTextOption::WrapAnywhere);
+                area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         }
     }
     QCoreApplication::processEvents();
