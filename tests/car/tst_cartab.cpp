@@ -2,6 +2,7 @@
 #include "scripteddialogs.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
+#include "serialtabfixture.h"
 #include "tools/car/carscopepage.h"
 #include "tools/car/cartab.h"
 
@@ -68,7 +69,7 @@ QList<int> redRows(const QImage &img)
 
 } // namespace
 
-class TestCarTab : public QObject
+class TestCarTab : public QObject, protected SerialTabFixture<CarTab>
 {
     Q_OBJECT
 private slots:
@@ -101,51 +102,27 @@ private slots:
     void lineWidthOneHasNoDifferences();
 
 private:
-    template <class T> T *child(const QString &name)
-    {
-        T *c = m_tab->findChild<T *>(name);
-        if (!c)
-            qFatal("no widget %s", qPrintable(name));
-        return c;
-    }
     void select(const QString &boxName, const QString &text);
     void openPort();
     void closePort();
     // Sends bytes from the board and waits until the label shows a new picture.
     void sendAndWait(const QByteArray &bytes, const QString &label);
     void openCcd(int count, int width);
-
-    QTemporaryDir m_dir;
-    QString m_boardPath;
-    PtyBoard *m_board = nullptr;
-    ScriptedDialogs *m_dialogs = nullptr;
-    PortLists *m_lists = nullptr;
-    CarTab *m_tab = nullptr;
 };
 
 void TestCarTab::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_boardPath = m_dir.filePath("car");
-    PtyBoard::listPorts({m_boardPath});
+    QVERIFY(listBoard("car"));
 }
 
 void TestCarTab::init()
 {
-    m_board = new PtyBoard(m_boardPath);
-    QVERIFY(m_board->plug());
-    m_dialogs = new ScriptedDialogs;
-    m_lists = new PortLists;
-    m_tab = new CarTab(m_lists);
-    m_tab->show();
+    QVERIFY(setUpTab());
 }
 
 void TestCarTab::cleanup()
 {
-    delete m_tab;
-    delete m_lists;
-    delete m_dialogs;
-    delete m_board;
+    tearDownTab();
 }
 
 void TestCarTab::select(const QString &boxName, const QString &text)

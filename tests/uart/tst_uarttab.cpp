@@ -3,6 +3,7 @@
 #include "serial/conversions.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
+#include "serialtabfixture.h"
 #include "tools/uart/uarttab.h"
 
 #include <QCheckBox>
@@ -69,7 +70,7 @@ private:
 
 } // namespace
 
-class TestUartTab : public QObject
+class TestUartTab : public QObject, protected SerialTabFixture<UartTab>
 {
     Q_OBJECT
 private slots:
@@ -96,13 +97,6 @@ private slots:
     void chooseSendFile();
 
 private:
-    template <class T> T *child(const QString &name)
-    {
-        T *c = m_tab->findChild<T *>(name);
-        if (!c)
-            qFatal("no widget %s", qPrintable(name));
-        return c;
-    }
     void openPort();
     void closePort();
     bool isOpen() { return m_tab->portGroup()->isOpen(); }
@@ -110,38 +104,21 @@ private:
     // Writes from the board and waits until the tab has taken all of it in one or more polls.
     void boardSends(const QByteArray &bytes);
     QString writeFile(const QString &name, const QByteArray &content);
-
-    QTemporaryDir m_dir;
-    QString m_boardPath;
-    PtyBoard *m_board = nullptr;
-    ScriptedDialogs *m_dialogs = nullptr;
-    PortLists *m_lists = nullptr;
-    UartTab *m_tab = nullptr;
 };
 
 void TestUartTab::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_boardPath = m_dir.filePath("board");
-    PtyBoard::listPorts({m_boardPath});
+    QVERIFY(listBoard("board"));
 }
 
 void TestUartTab::init()
 {
-    m_board = new PtyBoard(m_boardPath);
-    QVERIFY(m_board->plug());
-    m_dialogs = new ScriptedDialogs;
-    m_lists = new PortLists;
-    m_tab = new UartTab(m_lists);
-    m_tab->show();
+    QVERIFY(setUpTab());
 }
 
 void TestUartTab::cleanup()
 {
-    delete m_tab;
-    delete m_lists;
-    delete m_dialogs;
-    delete m_board;
+    tearDownTab();
 }
 
 void TestUartTab::openPort()
