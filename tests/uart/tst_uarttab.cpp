@@ -104,7 +104,33 @@ private:
     // Writes from the board and waits until the tab has taken all of it in one or more polls.
     void boardSends(const QByteArray &bytes);
     QString writeFile(const QString &name, const QByteArray &content);
+    void checkFileDialogs(const QStringList &questions, const QString &filter, const QStringList &messages);
 };
+
+// The question boxes, the file dialog's filter and the messages a file action showed, in order;
+// every box with its title and every file dialog in the program's directory.
+void TestUartTab::checkFileDialogs(const QStringList &questions, const QString &filter,
+                                   const QStringList &messages)
+{
+    QStringList asked;
+    QString askedFilter;
+    for (const auto &r : qAsConst(m_dialogs->requests)) {
+        if (r.kind == Dialogs::Kind::Question) {
+            QCOMPARE(r.title, kQuestion);
+            asked << r.text;
+        } else if (r.kind == Dialogs::Kind::OpenFile) {
+            QCOMPARE(r.title, QStringLiteral("选择文件"));
+            QCOMPARE(r.directory, QCoreApplication::applicationDirPath());
+            askedFilter = r.text;
+        } else {
+            QCOMPARE(r.kind, Dialogs::Kind::Critical);
+            QCOMPARE(r.title, kError);
+        }
+    }
+    QCOMPARE(asked, questions);
+    QCOMPARE(askedFilter, filter);
+    QCOMPARE(m_dialogs->messages(), messages);
+}
 
 void TestUartTab::initTestCase()
 {
@@ -690,24 +716,9 @@ void TestUartTab::receiveToFile()
     QCOMPARE(box->isChecked(), recording);
     QCOMPARE(child<QLineEdit>("uart_fileEdit")->text(), QDir::toNativeSeparators(pathOf(editAfter)));
 
-    QStringList asked;
-    QString askedFilter;
-    for (const auto &r : qAsConst(m_dialogs->requests)) {
-        if (r.kind == Dialogs::Kind::Question) {
-            QCOMPARE(r.title, kQuestion);
-            asked << r.text;
-        } else if (r.kind == Dialogs::Kind::OpenFile) {
-            QCOMPARE(r.title, QStringLiteral("选择文件"));
-            QCOMPARE(r.directory, QCoreApplication::applicationDirPath());
-            askedFilter = r.text;
-        } else {
-            QCOMPARE(r.title, kError);
-            QCOMPARE(r.kind, Dialogs::Kind::Critical);
-        }
-    }
-    QCOMPARE(asked, questions);
-    QCOMPARE(askedFilter, filter);
-    QCOMPARE(m_dialogs->messages(), messages);
+    checkFileDialogs(questions, filter, messages);
+    if (QTest::currentTestFailed())
+        return;
 
     boardSends(QByteArray("n\0w", 3));
     // The one-second flush brings what arrived to the disk while recording goes on.
@@ -893,24 +904,9 @@ void TestUartTab::fileSend()
         QCOMPARE(m_tab->sentCount(), 0u);
     }
     QCOMPARE(child<QLineEdit>("uart_sendfileEdit")->text(), QDir::toNativeSeparators(pathOf(editAfter)));
-    QStringList asked;
-    QString askedFilter;
-    for (const auto &r : qAsConst(m_dialogs->requests)) {
-        if (r.kind == Dialogs::Kind::Question) {
-            QCOMPARE(r.title, kQuestion);
-            asked << r.text;
-        } else if (r.kind == Dialogs::Kind::OpenFile) {
-            QCOMPARE(r.title, QStringLiteral("选择文件"));
-            QCOMPARE(r.directory, QCoreApplication::applicationDirPath());
-            askedFilter = r.text;
-        } else {
-            QCOMPARE(r.kind, Dialogs::Kind::Critical);
-            QCOMPARE(r.title, kError);
-        }
-    }
-    QCOMPARE(asked, questions);
-    QCOMPARE(askedFilter, filter);
-    QCOMPARE(m_dialogs->messages(), messages);
+    checkFileDialogs(questions, filter, messages);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!m_tab->isSendingFile());
 }
 
