@@ -24,6 +24,7 @@ private slots:
     void connectionLimit();
     void loweringTheLimitKeepsConnectedClients();
     void burstInPiecesIsReadOnce();
+    void floodComesInBoundedReadsInOrder();
     void clientsFromOneHostAreToldApartByID();
     void departedClientIsForgotten();
     void lastBytesBeforeCloseAreReported();
@@ -154,6 +155,40 @@ void TestMyTcpServer::burstInPiecesIsReadOnce()
     QCOMPARE(reads, QList<QByteArray>{"ABCDEF"});
     // The notification waits for the burst; it cannot come before the merge wait is over.
     QVERIFY2(notifiedAfter >= 90, qPrintable(QString::number(notifiedAfter)));
+}
+
+void TestMyTcpServer::floodComesInBoundedReadsInOrder()
+{
+    ClientPtr client = connectClient();
+    QVERIFY(client);
+    QByteArray flood;
+    for (int i = 0; flood.size() < 300 * 1024; ++i)
+        flood += QByteArray::number(i) + ',';
+    QList<QByteArray> reads;
+    QStringList events;
+    connect(m_server, &myTcpServer::ClientReadData, this, [&](int id, QString, int) {
+        reads << m_server->ReadAll(id);
+        events << QStringLiteral("data");
+    });
+    connect(m_server, &myTcpServer::ClientDisConnect, this, [&](int, QString, int) { events << "left"; });
+    // Written at once and closed: most of it is still in the system's buffers when the peer is gone.
+    const int fd = int(client->socketDescriptor());
+    std::thread peer([fd, &flood] {
+        for (qint64 done = 0; done < flood.size();) {
+            const ssize_t n = ::send(fd, flood.constData() + done, size_t(flood.size() - done), 0);
+            if (n <= 0)
+                return;
+            done += n;
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("left")), 20000);
+    peer.join();
+    QCOMPARE(reads.join(), flood);
+    QCOMPARE(events.last(), QStringLiteral("left"));
+    QVERIFY(reads.size() >= flood.size() / myTcpClient::kMaxReadBytes);
+    for (const QByteArray &read : reads)
+        QVERIFY2(read.size() <= myTcpClient::kMaxReadBytes, qPrintable(QString::number(read.size())));
 }
 
 void TestMyTcpServer::clientsFromOneHostAreToldApartByID()

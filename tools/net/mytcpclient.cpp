@@ -27,6 +27,7 @@ myTcpClient::myTcpClient(int clientID, QObject *parent)
     : QTcpSocket(parent)
     , clientID(clientID)
 {
+    setReadBufferSize(kMaxReadBytes);
     connect(this, &QTcpSocket::readyRead, this, &myTcpClient::ReadData);
     connect(this, &QTcpSocket::disconnected, this, &myTcpClient::DisConnect);
 }
