@@ -1,15 +1,16 @@
 #include "serial/serialport.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <poll.h>
+#include <sys/stat.h>
 
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
 {
-    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError)
-            m_lost = true;
-    });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { m_failedReads = 0; });
 }
 
 QString SerialPort::locationOf(const QString &name)
@@ -29,13 +30,73 @@ bool SerialPort::open()
     if (m_port.isOpen())
         return true;
     m_lost = false;
+    m_failedReads = 0;
+    ++m_openings;
     if (m_name.isEmpty())
         return false;
     m_port.setPortName(systemLocation());
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
+    rememberLine();
     applySettings();
     return true;
+}
+
+void SerialPort::rememberLine()
+{
+    struct stat st = {};
+    if (::fstat(int(m_port.handle()), &st) != 0)
+        return;
+    m_lineDevice = st.st_rdev;
+    m_lineInode = st.st_ino;
+    m_lineFilesystem = st.st_dev;
+}
+
+bool SerialPort::pathStillLeadsToLine() const
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(systemLocation()).constData(), &st) != 0)
+        return false;
+    return st.st_rdev == m_lineDevice && st.st_ino == m_lineInode && st.st_dev == m_lineFilesystem;
+}
+
+bool SerialPort::lineHungUp() const
+{
+    pollfd pfd{int(m_port.handle()), POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
+    if (!m_port.isOpen() || m_lost)
+        return;
+    if (error == QSerialPort::ResourceError) {
+        markLost();
+    } else if (error == QSerialPort::ReadError) {
+        // A line whose far end has gone answers every read at once with an error or an end of
+        // file; one failed read on a live line is not repeated.
+        if (++m_failedReads >= 2 || lineHungUp())
+            markLost();
+    }
+}
+
+void SerialPort::markLost()
+{
+    m_lost = true;
+    // The read notifier goes on firing until the port is closed, which cannot happen inside the
+    // port's own error report; the next turn of the event loop reports the removal.
+    const quint64 opening = m_openings;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening] {
+            if (opening != m_openings || !m_port.isOpen())
+                return;
+            emit deviceRemoved();
+            // Nobody closed it: at least stop the failing line from being watched.
+            if (m_port.isOpen() && opening == m_openings)
+                m_port.close();
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialPort::applySettings()
@@ -55,13 +116,15 @@ void SerialPort::close()
 {
     m_port.close();
     m_lost = false;
+    ++m_openings;
 }
 
 qint64 SerialPort::bytesAvailable()
 {
     if (!m_port.isOpen())
         return 0;
-    if (m_lost || !QFileInfo::exists(systemLocation())) {
+    if (m_lost || !pathStillLeadsToLine()) {
+        m_lost = true;
         emit deviceRemoved();
         return -1;
     }

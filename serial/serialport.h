@@ -16,6 +16,12 @@ struct PortSettings
 
 // A polled serial port: the owner asks bytesAvailable() on its own timer and reads what is waiting.
 // When the device has gone, bytesAvailable() answers -1 and raises deviceRemoved() on the spot.
+//
+// A device counts as gone when the driver says so, when its line has hung up (reads keep failing),
+// when its path has disappeared, or when the path now leads to another device than the one that
+// was opened: a board that is unplugged and plugged back at once takes the same name before any
+// poll could see the name missing. A line that fails is reported from the event loop at once,
+// without waiting for the next poll, because its read notifier fires without pause until closed.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -46,10 +52,22 @@ signals:
     void deviceRemoved();
 
 private:
+    void onError(QSerialPort::SerialPortError error);
+    void markLost();
+    bool lineHungUp() const;
+    bool pathStillLeadsToLine() const;
+    void rememberLine();
+
     void applySettings();
 
     QSerialPort m_port;
     QString m_name;
     PortSettings m_settings;
     bool m_lost = false;
+    int m_failedReads = 0;  // read errors since the last successful read
+    quint64 m_openings = 0; // tells a late report about an earlier opening from the current one
+    // What identifies the device that was opened.
+    quint64 m_lineDevice = 0;
+    quint64 m_lineInode = 0;
+    quint64 m_lineFilesystem = 0;
 };

@@ -123,6 +123,8 @@ void SerialPortGroup::open(bool automatic)
     const QString name = m_w.portBox->currentText();
     m_port->setPortName(name);
     if (m_port->open()) {
+        // A port that is open again is no longer lost; a later removal marks it anew.
+        m_lost = false;
         m_openLocation = m_port->systemLocation();
         m_pollTimer->start();
         setControls(true);

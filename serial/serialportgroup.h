@@ -38,6 +38,7 @@ public:
 
     SerialPort *port() const { return m_port; }
     bool isOpen() const;
+    // True from the removal of the open port until it is open again or closed with the button.
     bool portLost() const { return m_lost; }
     QString rememberedName() const { return m_remembered; }
 

@@ -79,6 +79,9 @@ private slots:
     void chosenSettingsReachTheLine();
     void unplugAndReplug_data();
     void unplugAndReplug();
+    void fastReplug_data();
+    void fastReplug();
+    void pathTakenByAnotherDevice();
     void openFailures_data();
     void openFailures();
     void otherDevicesLeaveAnOpenPortAlone();
@@ -277,6 +280,77 @@ void TestSerialTabs::unplugAndReplug()
     }
     // Only the tab whose port went away said anything.
     QCOMPARE(m_dialogs->messages().size(), messageShown ? 1 : 0);
+}
+
+void TestSerialTabs::fastReplug_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("messageShown");
+    QTest::addColumn<bool>("reopened");
+    for (int delay : {0, 5, 30}) {
+        const QByteArray d = " " + QByteArray::number(delay) + " ms";
+        QTest::newRow("uart messages, reconnect" + d) << "uart" << false << delay << true << true;
+        QTest::newRow("car silent, reconnect" + d) << "car" << true << delay << false << true;
+        QTest::newRow("gsm" + d) << "gsm" << false << delay << true << false;
+        QTest::newRow("gps" + d) << "gps" << false << delay << true << false;
+    }
+}
+
+// A board pulled and plugged back before any poll could see its path missing: the new device has
+// taken the same name, and the old line only fails.
+void TestSerialTabs::fastReplug()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, suppress);
+    QFETCH(int, delayMs);
+    QFETCH(bool, messageShown);
+    QFETCH(bool, reopened);
+    const TabNames n = namesOf(tab);
+    if (!n.suppress.isEmpty())
+        child<QCheckBox>(n.suppress)->setChecked(suppress);
+    SerialPortGroup *g = groupOf(*m_window, tab);
+    select(n.port, m_boardPath);
+    child<QPushButton>(n.button)->click();
+    QVERIFY(g->isOpen());
+
+    m_board->unplug();
+    if (delayMs > 0)
+        QThread::msleep(ulong(delayMs)); // the program does not run meanwhile
+    QVERIFY(m_board->plug());
+    QTRY_VERIFY_WITH_TIMEOUT(!g->isOpen(), 1000);
+    QCOMPARE(child<QPushButton>(n.button)->text(), QStringLiteral("打开串口"));
+    QCOMPARE(m_dialogs->messages(), messageShown ? QStringList{kRemoved} : QStringList());
+
+    if (reopened) {
+        QTRY_VERIFY_WITH_TIMEOUT(g->isOpen(), 3000);
+        QVERIFY(!g->portLost());
+        QVERIFY(m_board->write("new board"));
+        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(9));
+        QCOMPARE(g->port()->readAll(), QByteArray("new board"));
+    } else {
+        QTest::qWait(1500);
+        QVERIFY(!g->isOpen());
+    }
+    QCOMPARE(m_dialogs->messages().size(), messageShown ? 1 : 0);
+}
+
+// The name now leads to another device while the opened line itself is still alive.
+void TestSerialTabs::pathTakenByAnotherDevice()
+{
+    SerialPortGroup *g = groupOf(*m_window, "uart");
+    select("uart_portBox", m_boardPath);
+    child<QPushButton>("uart_OpenCloseButton")->click();
+    QVERIFY(g->isOpen());
+    QCOMPARE(g->port()->bytesAvailable(), qint64(0));
+
+    QVERIFY(m_other->plug());
+    QVERIFY(QFile::remove(m_boardPath));
+    QVERIFY(QFile::link(QFile::symLinkTarget(m_otherPath), m_boardPath));
+    QCOMPARE(g->port()->bytesAvailable(), qint64(-1));
+    QVERIFY(!g->isOpen());
+    QVERIFY(g->portLost());
 }
 
 void TestSerialTabs::openFailures_data()
