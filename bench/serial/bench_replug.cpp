@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +37,6 @@ qint64 rssKb()
     return -1;
 }
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
 
 double cpuSeconds()
 {
@@ -48,12 +45,21 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Lets the program run (sleeping while it has nothing to do) for the given time.
 void runFor(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList descriptors()
+{
+    QStringList out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        out << fd + QStringLiteral("->") + QFile::symLinkTarget(fds.filePath(fd));
+    return out;
 }
 
 struct Stats
@@ -101,7 +107,7 @@ int main(int argc, char **argv)
     runFor(300);
 
     const qint64 rssBefore = rssKb();
-    const int fdsBefore = openDescriptors();
+    const QStringList fdsBefore = descriptors();
     Stats fast, slow;
     for (int i = 0; i < cycles; ++i) {
         const bool quick = i % 2 == 0;
@@ -140,7 +146,11 @@ int main(int argc, char **argv)
     runFor(300);
     fast.print("fast");
     slow.print("slow");
+    const QStringList fdsAfter = descriptors();
     std::printf("memory %lld kB -> %lld kB, descriptors %d -> %d, messages %d\n", (long long)rssBefore,
-                (long long)rssKb(), fdsBefore, openDescriptors(), int(dialogs.messages().size()));
+                (long long)rssKb(), int(fdsBefore.size()), int(fdsAfter.size()), int(dialogs.messages().size()));
+    for (const QString &fd : fdsAfter)
+        if (!fdsBefore.contains(fd))
+            std::printf("  new descriptor %s\n", qPrintable(fd));
     return fast.recovered + slow.recovered == cycles ? 0 : 1;
 }
