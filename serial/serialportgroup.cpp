@@ -1,7 +1,7 @@
 #include "serial/serialportgroup.h"
 
-#include "app/dialogs.h"
-#include "app/translate.h"
+#include "common/dialogs.h"
+#include "common/translate.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 

@@ -1,7 +1,7 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
-#include "app/translate.h"
+#include "common/translate.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/carimage.h"

@@ -1,7 +1,7 @@
 #include "tools/net/ciplineedit.h"
 
-#include "app/dialogs.h"
-#include "app/translate.h"
+#include "common/dialogs.h"
+#include "common/translate.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "tools/net/mytcpclient.h"
 
-#include "app/wait.h"
+#include "common/wait.h"
 
 #include <QHostAddress>
 

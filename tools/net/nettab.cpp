@@ -1,6 +1,6 @@
 #include "tools/net/nettab.h"
 
-#include "app/translate.h"
+#include "common/translate.h"
 #include "tools/net/tcpclienttab.h"
 #include "tools/net/tcpservertab.h"
 #include "tools/net/udptab.h"

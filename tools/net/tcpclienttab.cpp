@@ -1,8 +1,8 @@
 #include "tools/net/tcpclienttab.h"
 #include "ui_tcpclienttab.h"
 
-#include "app/translate.h"
-#include "app/wait.h"
+#include "common/translate.h"
+#include "common/wait.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>

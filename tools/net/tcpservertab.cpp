@@ -1,7 +1,7 @@
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 
-#include "app/translate.h"
+#include "common/translate.h"
 #include "tools/net/mytcpserver.h"
 #include "tools/net/netlog.h"
 

@@ -1,7 +1,7 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
-#include "app/translate.h"
+#include "common/translate.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>

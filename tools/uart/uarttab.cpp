@@ -1,9 +1,9 @@
 #include "tools/uart/uarttab.h"
 #include "ui_uarttab.h"
 
-#include "app/dialogs.h"
-#include "app/translate.h"
-#include "app/wait.h"
+#include "common/dialogs.h"
+#include "common/translate.h"
+#include "common/wait.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 

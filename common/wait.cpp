@@ -1,4 +1,4 @@
-#include "app/wait.h"
+#include "common/wait.h"
 
 #include <QEventLoop>
 #include <QTimer>
