@@ -76,7 +76,7 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     connect(m_w.openCloseButton, &QPushButton::clicked, this, &SerialPortGroup::toggle);
     connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);
     connect(m_port, &SerialPort::deviceRemoved, this, &SerialPortGroup::handleRemoval);
-    connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::poll);
+    connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::readWaiting);
 }
 
 SerialPortGroup::~SerialPortGroup()
@@ -158,6 +158,16 @@ void SerialPortGroup::handleRemoval()
         m_lost = true;
     if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
         Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kRemovedText));
+}
+
+void SerialPortGroup::readWaiting()
+{
+    // A device that has gone answers -1 and has already been closed through the removal path.
+    if (m_port->bytesAvailable() <= 0)
+        return;
+    const QByteArray chunk = m_port->readAll();
+    if (!chunk.isEmpty())
+        emit received(chunk);
 }
 
 void SerialPortGroup::reconnectIfLost()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -55,14 +56,16 @@ signals:
     // Emitted after every open or close (and once while the tab is set up), after the port
     // widgets themselves have been switched.
     void portStateChanged(bool open);
-    // Emitted every 10 ms while the port is open: the tab reads what is waiting.
-    void poll();
+    // What the port had waiting at one 10 ms tick, read as one chunk. The display, a recorder and
+    // a parser each take it without knowing each other.
+    void received(const QByteArray &chunk);
 
 private:
     void setControls(bool open);
     void onRemovalNotice(const PortInfo &info);
     void open(bool automatic);
     void close();
+    void readWaiting();
 
     Widgets m_w;
     PortLists *m_lists;

@@ -54,14 +54,23 @@ TabNames namesOf(const QString &tab)
             hasBoxes ? p + "is_relink_check" : QString()};
 }
 
+// What each group has handed on since the test began.
+QHash<SerialPortGroup *, QByteArray> g_heard;
+
+QByteArray heard(SerialPortGroup *g)
+{
+    return g_heard.value(g);
+}
+
 SerialPortGroup *groupOf(MainWindow &w, const QString &tab)
 {
     SerialPortGroup *g = tab == QLatin1String("uart")  ? w.uartTab()->portGroup()
                          : tab == QLatin1String("car") ? w.carTab()->portGroup()
                          : tab == QLatin1String("gsm") ? w.gsmTab()->portGroup()
                                                        : w.gpsTab()->portGroup();
-    // These tests read the port themselves: the tab's own reader would take the bytes first.
-    QObject::disconnect(g, &SerialPortGroup::poll, nullptr, nullptr);
+    // These tests take the bytes themselves, instead of the tab's own readers.
+    QObject::disconnect(g, &SerialPortGroup::received, nullptr, nullptr);
+    QObject::connect(g, &SerialPortGroup::received, g, [g](const QByteArray &chunk) { g_heard[g] += chunk; });
     return g;
 }
 
@@ -117,6 +126,7 @@ void TestSerialTabs::initTestCase()
 
 void TestSerialTabs::init()
 {
+    g_heard.clear();
     m_board = new PtyBoard(m_boardPath);
     m_other = new PtyBoard(m_otherPath);
     QVERIFY(m_board->plug());
@@ -194,8 +204,7 @@ void TestSerialTabs::settingsListsAndFirstOpen()
         QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
 
         QVERIFY(m_board->write("ping"));
-        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(4));
-        QCOMPARE(g->port()->readAll(), QByteArray("ping"));
+        QTRY_COMPARE(heard(g), QByteArray("ping"));
         g->port()->write(QByteArray("pong\0\xFF", 6));
         QCOMPARE(m_board->read(6), QByteArray("pong\0\xFF", 6));
 
@@ -272,8 +281,7 @@ void TestSerialTabs::unplugAndReplug()
         QTRY_VERIFY_WITH_TIMEOUT(g->isOpen(), 3000);
         QCOMPARE(child<QComboBox>(n.port)->currentText(), m_boardPath);
         QVERIFY(m_board->write("back"));
-        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(4));
-        QCOMPARE(g->port()->readAll(), QByteArray("back"));
+        QTRY_COMPARE(heard(g), QByteArray("back"));
     } else {
         QTest::qWait(2500);
         QVERIFY(!g->isOpen());
@@ -327,8 +335,7 @@ void TestSerialTabs::fastReplug()
         QTRY_VERIFY_WITH_TIMEOUT(g->isOpen(), 3000);
         QVERIFY(!g->portLost());
         QVERIFY(m_board->write("new board"));
-        QTRY_COMPARE(g->port()->bytesAvailable(), qint64(9));
-        QCOMPARE(g->port()->readAll(), QByteArray("new board"));
+        QTRY_COMPARE(heard(g), QByteArray("new board"));
     } else {
         QTest::qWait(1500);
         QVERIFY(!g->isOpen());
@@ -343,13 +350,13 @@ void TestSerialTabs::pathTakenByAnotherDevice()
     select("uart_portBox", m_boardPath);
     child<QPushButton>("uart_OpenCloseButton")->click();
     QVERIFY(g->isOpen());
-    QCOMPARE(g->port()->bytesAvailable(), qint64(0));
+    QTest::qWait(50);
+    QVERIFY(g->isOpen());
 
     QVERIFY(m_other->plug());
     QVERIFY(QFile::remove(m_boardPath));
     QVERIFY(QFile::link(QFile::symLinkTarget(m_otherPath), m_boardPath));
-    QCOMPARE(g->port()->bytesAvailable(), qint64(-1));
-    QVERIFY(!g->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!g->isOpen(), 100);
     QVERIFY(g->portLost());
 }
 
@@ -410,7 +417,7 @@ void TestSerialTabs::otherDevicesLeaveAnOpenPortAlone()
     QVERIFY(!uart->portLost());
     QCOMPARE(m_dialogs->messages(), QStringList{kRemoved}); // from the GSM tab, whose port it was
     QVERIFY(m_board->write("still here"));
-    QTRY_COMPARE(uart->port()->bytesAvailable(), qint64(10));
+    QTRY_COMPARE(heard(uart), QByteArray("still here"));
 }
 
 void TestSerialTabs::closedByUserStaysClosed()

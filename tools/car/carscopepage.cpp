@@ -36,8 +36,7 @@ CarScopePage::CarScopePage(QWidget *parent)
     ui->car_ware_type->clear();
     for (int code = 0; code < 8; ++code)
         ui->car_ware_type->addItem(QString::fromLatin1(kTypeNames[code]), code);
-    m_waveCount = ui->car_ware_num->value();
-    m_waveType = ui->car_ware_type->currentData().toInt();
+    m_settings = readSettings();
     setPortControls(false);
     setupPlot();
 }
@@ -55,15 +54,22 @@ int CarScopePage::sampleSize(int type)
     return scope::sampleSize(type);
 }
 
+ScopeSettings CarScopePage::readSettings() const
+{
+    ScopeSettings s;
+    s.waveCount = ui->car_ware_num->value();
+    s.waveType = ui->car_ware_type->currentData().toInt();
+    return s;
+}
+
 void CarScopePage::captureSettings()
 {
-    m_waveType = ui->car_ware_type->currentData().toInt();
-    m_waveCount = ui->car_ware_num->value();
+    m_settings = readSettings();
 }
 
 int CarScopePage::frameLength() const
 {
-    return m_waveCount * sampleSize(m_waveType);
+    return m_settings.waveCount * sampleSize(m_settings.waveType);
 }
 
 void CarScopePage::setPortControls(bool open)
@@ -75,8 +81,8 @@ void CarScopePage::setPortControls(bool open)
     QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
                                    ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
     for (int i = 0; i < kChannels; ++i) {
-        boxes[i]->setVisible(m_waveCount >= i + 1);
-        swatches[i]->setVisible(m_waveCount >= i + 1);
+        boxes[i]->setVisible(m_settings.waveCount >= i + 1);
+        swatches[i]->setVisible(m_settings.waveCount >= i + 1);
     }
 }
 
@@ -135,9 +141,9 @@ void CarScopePage::setupPlot()
 void CarScopePage::car_add_samples(const char *payload)
 {
     const qint64 x = m_frames++;
-    for (int i = 0; i < m_waveCount && i < kChannels; ++i)
-        m_channels[i].append(scope::decodeSample(payload, m_waveType, i));
-    car_update_curves(m_waveCount);
+    for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
+        m_channels[i].append(scope::decodeSample(payload, m_settings.waveType, i));
+    car_update_curves(m_settings.waveCount);
 
     if (ui->car_ware_autox->isChecked()) {
         const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
@@ -194,7 +200,7 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
 void CarScopePage::channelToggled(int index, int state)
 {
     m_visible[index] = state == Qt::Checked;
-    car_update_curves(m_waveCount);
+    car_update_curves(m_settings.waveCount);
 }
 
 void CarScopePage::on_car_wave1_chk_stateChanged(int state)

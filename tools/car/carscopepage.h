@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "tools/car/carsettings.h"
 #include "tools/car/scopehistory.h"
 
 class QwtPlot;
@@ -34,8 +35,10 @@ public:
 
     // Taken when the port opens: the channel count and the sample type of the frames to come.
     void captureSettings();
-    int waveCount() const { return m_waveCount; }
-    int waveType() const { return m_waveType; }
+    // The settings as the form shows them now.
+    ScopeSettings readSettings() const;
+    int waveCount() const { return m_settings.waveCount; }
+    int waveType() const { return m_settings.waveType; }
     // Payload length of a sample frame under the captured settings.
     int frameLength() const;
 
@@ -91,8 +94,7 @@ private:
     ScopeSeriesData *m_series[kChannels] = {};
     bool m_visible[kChannels] = {true, true, true, true, true, true, true, true};
     qint64 m_frames = 0;
-    int m_waveCount = 8;
-    int m_waveType = 0;
+    ScopeSettings m_settings; // of the last open
     bool m_replotPending = false;
     QwtPlotGrid *m_grid = nullptr;
     QwtPlotMarker *m_marker = nullptr;

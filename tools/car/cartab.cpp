@@ -2,7 +2,6 @@
 #include "ui_cartab.h"
 
 #include "common/translate.h"
-#include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
@@ -20,9 +19,9 @@ CarTab::CarTab(PortLists *lists, QWidget *parent)
                                ui->car_parityBox,     ui->car_stopBitsBox,     ui->car_OpenCloseButton,
                                ui->car_iserror_check, ui->car_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
-    m_ccdCount = ui->car_ccd_num->currentText().toInt();
+    m_settings.ccd.count = ui->car_ccd_num->currentText().toInt();
     car_set_port_controls(false);
-    connect(m_portGroup, &SerialPortGroup::poll, this, &CarTab::car_read);
+    connect(m_portGroup, &SerialPortGroup::received, this, &CarTab::car_read);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &CarTab::onPortStateChanged);
 
     ui->car_imgBox->clear();
@@ -46,13 +45,8 @@ void CarTab::reconnectIfLost()
     m_portGroup->reconnectIfLost();
 }
 
-void CarTab::car_read()
+void CarTab::car_read(const QByteArray &data)
 {
-    SerialPort *port = m_portGroup->port();
-    // A device that has gone answers -1 and has already closed the port through the removal path.
-    if (port->bytesAvailable() <= 0)
-        return;
-    const QByteArray data = port->readAll();
     m_decoder.feed(data.constData(), data.size(), [this](int code, const char *payload) {
         switch (code) {
         case 1:
@@ -76,40 +70,49 @@ void CarTab::onPortStateChanged(bool open)
         closeSteps();
 }
 
+CarSettings CarTab::readSettings() const
+{
+    CarSettings s;
+    s.image.width = ui->car_img_w->value();
+    s.image.height = ui->car_img_h->value();
+    s.image.type = ui->car_imgBox->currentIndex();
+    // Taken before the open shows or hides the lower view for the format.
+    s.image.viewWidth = ui->car_img_original->width();
+    s.image.viewHeight = ui->car_img_original->height();
+    s.ccd.count = qBound(1, ui->car_ccd_num->currentText().toInt(), 2);
+    s.ccd.pixels = ui->car_ccd_line->value();
+    s.ccd.viewWidth = ui->car_ccd_img1->width();
+    s.ccd.viewHeight = ui->car_ccd_img1->height();
+    s.ccd.historyWidth = ui->car_ccd_img->width();
+    s.ccd.historyHeight = ui->car_ccd_img->height();
+    return s;
+}
+
 void CarTab::openSteps()
 {
     m_scope->captureSettings();
     m_decoder.setFrameLength(3, m_scope->frameLength());
 
-    m_imgWidth = ui->car_img_w->value();
-    m_imgHeight = ui->car_img_h->value();
-    // Taken before the lower view is shown or hidden for the format.
-    m_imgViewWidth = ui->car_img_original->width();
-    m_imgViewHeight = ui->car_img_original->height();
-    m_imgType = ui->car_imgBox->currentIndex();
-    const size_t pixels = size_t(m_imgWidth) * size_t(m_imgHeight);
-    m_imgWork.assign(m_imgType == CarImage::Rgb565 ? 2 * pixels : pixels, 0);
-    ui->car_img_bin->setVisible(m_imgType != CarImage::Rgb565);
-    m_decoder.setFrameLength(1, CarImage::payloadLength(m_imgType, m_imgWidth, m_imgHeight));
+    m_settings = readSettings();
+    const CarSettings::Image &img = m_settings.image;
+    const size_t pixels = size_t(img.width) * size_t(img.height);
+    m_imgWork.assign(img.type == CarImage::Rgb565 ? 2 * pixels : pixels, 0);
+    ui->car_img_bin->setVisible(img.type != CarImage::Rgb565);
+    m_decoder.setFrameLength(1, CarImage::payloadLength(img.type, img.width, img.height));
 
-    m_ccdCount = qBound(1, ui->car_ccd_num->currentText().toInt(), 2);
-    m_ccdPixels = ui->car_ccd_line->value();
-    m_ccdViewWidth = ui->car_ccd_img1->width();
-    m_ccdViewHeight = ui->car_ccd_img1->height();
-    m_decoder.setFrameLength(2, m_ccdCount * m_ccdPixels);
-    m_ccdWork.assign(2 * size_t(m_ccdCount) * size_t(m_ccdPixels), 0);
+    const CarSettings::Ccd &ccd = m_settings.ccd;
+    m_decoder.setFrameLength(2, ccd.count * ccd.pixels);
+    m_ccdWork.assign(2 * size_t(ccd.count) * size_t(ccd.pixels), 0);
     m_ccdFrameInWork = false;
 
     // Refilling the selector empties the trajectory record through its change slot.
     ui->car_ccd_img_sel->clear();
-    for (int i = 1; i <= m_ccdCount; ++i)
+    for (int i = 1; i <= ccd.count; ++i)
         ui->car_ccd_img_sel->addItem(QString::number(i));
     m_ccdSelected = ui->car_ccd_img_sel->currentIndex();
 
     car_set_port_controls(true);
-
-    m_historyViewWidth = ui->car_ccd_img->width();
-    m_history.reset(m_ccdPixels, ui->car_ccd_img->height());
+    m_history.reset(ccd.pixels, ccd.historyHeight);
 
     m_decoder.clear();
 }
@@ -131,7 +134,7 @@ void CarTab::car_set_port_controls(bool open)
         w->setEnabled(!open);
     if (m_scope)
         m_scope->setPortControls(open);
-    const bool second = m_ccdCount > 1;
+    const bool second = m_settings.ccd.count > 1;
     const QList<QWidget *> secondSensor{ui->car_ccd_img2,      ui->car_ccd_label2,    ui->car_ccd_lin2,
                                         ui->car_ccd_val2,      ui->car_ccd_val2_max,  ui->car_ccd_val2_min,
                                         ui->car_ccd_val2_text, ui->car_ccd_gray2_max, ui->car_ccd_gray2_min,
@@ -156,14 +159,15 @@ void CarTab::on_car_thr_val_valueChanged(int value)
 void CarTab::car_show_image(const char *payload)
 {
     const auto *in = reinterpret_cast<const uchar *>(payload);
-    const int w = m_imgWidth, h = m_imgHeight, W = m_imgViewWidth, H = m_imgViewHeight;
+    const CarSettings::Image &img = m_settings.image;
+    const int w = img.width, h = img.height, W = img.viewWidth, H = img.viewHeight;
     const int count = w * h;
-    const size_t need = m_imgType == CarImage::Rgb565 ? 2 * size_t(count) : size_t(count);
+    const size_t need = img.type == CarImage::Rgb565 ? 2 * size_t(count) : size_t(count);
     if (m_imgWork.size() < need)
         m_imgWork.resize(need);
     uchar *work = m_imgWork.data();
 
-    if (m_imgType == CarImage::Rgb565) {
+    if (img.type == CarImage::Rgb565) {
         const uchar *pixels = in;
         if (ui->car_img_rgb565_b->isChecked()) {
             CarImage::swapPairs(in, count, work);
@@ -174,7 +178,7 @@ void CarTab::car_show_image(const char *payload)
     }
 
     QImage lower;
-    if (m_imgType == CarImage::Binarised) {
+    if (img.type == CarImage::Binarised) {
         CarImage::expandBinarised(in, count, ui->car_bin_b->isChecked(), ui->car_img_color_1b->isChecked(),
                                   work);
         const QImage upper = CarImage::scaleGrey(work, w, h, W, H);
@@ -197,13 +201,13 @@ void CarTab::car_show_image(const char *payload)
 
 void CarTab::car_show_ccd(const char *payload)
 {
-    const int n = m_ccdCount, u = m_ccdPixels;
+    const int n = m_settings.ccd.count, u = m_settings.ccd.pixels;
     if (payload) {
         std::memcpy(m_ccdWork.data(), payload, size_t(n) * size_t(u));
         m_ccdFrameInWork = true;
         if (m_ccdSelected >= 0 && m_ccdSelected < n) {
             m_history.append(reinterpret_cast<const uchar *>(payload) + size_t(u) * size_t(m_ccdSelected));
-            ui->car_ccd_img->setPixmap(QPixmap::fromImage(m_history.picture(m_historyViewWidth)));
+            ui->car_ccd_img->setPixmap(QPixmap::fromImage(m_history.picture(m_settings.ccd.historyWidth)));
         }
     }
     // A buffer allocated at the last open but never filled holds no line worth drawing; the
@@ -223,7 +227,8 @@ void CarTab::car_show_ccd(const char *payload)
 void CarTab::drawSensor(int index, QLabel *view, QSlider *slider, QLabel *maxLabel, QLabel *valueLabel,
                         QLabel *greyMax, QLabel *greyMin, QLabel *greyAverage, QLabel *maxDiff)
 {
-    const int n = m_ccdCount, u = m_ccdPixels, W = m_ccdViewWidth, H = m_ccdViewHeight;
+    const CarSettings::Ccd &ccd = m_settings.ccd;
+    const int n = ccd.count, u = ccd.pixels, W = ccd.viewWidth, H = ccd.viewHeight;
     const uchar *line = m_ccdWork.data() + size_t(index) * size_t(u);
     uchar *diff = m_ccdWork.data() + size_t(n) * size_t(u) + size_t(index) * size_t(u);
     const CarCcd::LineStats s = CarCcd::analyse(line, u, diff);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/car/carccd.h"
+#include "tools/car/carsettings.h"
 #include "tools/car/framedecoder.h"
 
 #include <QWidget>
@@ -47,7 +48,8 @@ public:
     void car_set_port_controls(bool open);
 
 public slots:
-    void car_read();
+    // Cuts the frames out of a received chunk and shows each.
+    void car_read(const QByteArray &data);
 
 private slots:
     void on_car_imgBox_currentIndexChanged(int index);
@@ -59,6 +61,8 @@ private slots:
 
 private:
     void onPortStateChanged(bool open);
+    // The settings as the form shows them now, read in one place.
+    CarSettings readSettings() const;
     void openSteps();
     void closeSteps();
     void thresholdChanged(QLabel *valueLabel, int value);
@@ -71,25 +75,14 @@ private:
     CarScopePage *m_scope = nullptr;
     FrameDecoder m_decoder;
 
-    // Camera settings of the last open, and the view size they are drawn to.
-    int m_imgWidth = 0;
-    int m_imgHeight = 0;
-    int m_imgType = 0;
-    int m_imgViewWidth = 0;
-    int m_imgViewHeight = 0;
+    CarSettings m_settings; // of the last open
     std::vector<uchar> m_imgWork; // from open to close
 
-    // CCD settings of the last open.
-    int m_ccdCount = 1;
-    int m_ccdPixels = 0;
-    int m_ccdViewWidth = 0;
-    int m_ccdViewHeight = 0;
     // Lines of the last frame, then their differences; kept after close for redraws.
     std::vector<uchar> m_ccdWork;
     bool m_ccdFrameInWork = false; // the buffer of this open has received a frame
     bool m_ccdDataPresent = false; // a sensor picture has been drawn
     bool m_ccdRedrawing = false;
     int m_ccdSelected = 0;
-    int m_historyViewWidth = 0;
     CcdHistory m_history;
 };

@@ -2,21 +2,22 @@
 #include "ui_uarttab.h"
 
 #include "common/dialogs.h"
+#include "common/filepaths.h"
+#include "common/receiverecorder.h"
+#include "common/receiveview.h"
 #include "common/translate.h"
 #include "common/wait.h"
+#include "serial/conversions.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
+#include "serial/streamdisplay.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPalette>
 #include <QPointer>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,21 +27,8 @@ namespace {
 
 const char *const kQuestionTitle = "询问";
 const char *const kErrorTitle = "错误";
-const char *const kChooseFileTitle = "选择文件";
 const char *const kAllFilesFilter = "所有文件(*.*)";
 const char *const kBareFilter = "*.*";
-
-// Paths are shown the way the system writes them (backslashes on Windows), and read back the same
-// way, so that a shown path always opens again.
-QString shownPath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-QString typedPath(const QString &text)
-{
-    return QDir::fromNativeSeparators(text);
-}
 
 } // namespace
 
@@ -63,7 +51,8 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
                                 ui->uart_sendHex_ck10};
     std::copy(std::begin(edits), std::end(edits), m_presetEdits);
     std::copy(std::begin(hex), std::end(hex), m_presetHex);
-    m_displayClock.start();
+    m_display = new StreamDisplay(ui->uart_recvEdit, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
+    m_recorder = new ReceiveRecorder(ui->uart_file_ck, ui->uart_fileEdit, this);
 
     QPalette palette = ui->uart_recvEdit->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -77,7 +66,11 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
                                ui->uart_iserror_check, ui->uart_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &UartTab::uart_set_port_controls);
-    connect(m_portGroup, &SerialPortGroup::poll, this, &UartTab::uart_read);
+    // Each takes the chunk in the order of the receive steps: send back and count, record, show.
+    connect(m_portGroup, &SerialPortGroup::received, this, &UartTab::uart_read);
+    connect(m_portGroup, &SerialPortGroup::received, m_recorder, &ReceiveRecorder::record);
+    connect(m_portGroup, &SerialPortGroup::received, this,
+            [this](const QByteArray &chunk) { m_display->show(chunk, ui->uart_recvHex_ck->isChecked()); });
     connect(m_sendTimer, &QTimer::timeout, this, &UartTab::uart_sendtimeout);
     connect(m_cycleTimer, &QTimer::timeout, this, &UartTab::uart_cycletimeout);
     uart_set_port_controls(false);
@@ -103,11 +96,9 @@ void UartTab::uart_set_port_controls(bool open)
         w->setEnabled(open);
     // A paced file send keeps its button off until it has finished.
     ui->uart_sendfile->setEnabled(open && !m_sendingFile);
-    // A fresh connection is a fresh stream: a character cut off by the last close is not completed.
-    m_decoder.reset();
-    // Without polls nothing would bring held-back text to the area later.
+    m_display->restart();
     if (!open)
-        showPending();
+        m_display->view()->flush();
 }
 
 void UartTab::reconnectIfLost()
@@ -117,138 +108,18 @@ void UartTab::reconnectIfLost()
 
 // ---- receive path ----
 
-void UartTab::uart_read()
+void UartTab::uart_read(const QByteArray &chunk)
 {
-    SerialPort *port = m_portGroup->port();
-    // A vanished device answers -1 and has already been closed by the group.
-    if (port->bytesAvailable() <= 0) {
-        showPendingIfDue();
-        return;
-    }
-    const QByteArray chunk = port->readAll();
-    if (chunk.isEmpty())
-        return;
     if (ui->uart_revecho->isChecked()) {
-        port->write(chunk);
+        m_portGroup->port()->write(chunk);
         m_sent += quint64(chunk.size());
     }
     m_received += quint64(chunk.size());
-    if (ui->uart_file_ck->isChecked() && m_recvFile.isOpen())
-        m_recvFile.write(chunk);
-
-    if (ui->uart_recvHex_ck->isChecked()) {
-        m_decoder.reset();
-        // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
-        const int keepBytes = kReceiveAreaChars / 3;
-        if (chunk.size() > keepBytes)
-            showReceived(bytes_to_hex_text(chunk.right(keepBytes)), true);
-        else
-            showReceived(bytes_to_hex_text(chunk));
-    } else {
-        showReceived(m_decoder.decode(chunk));
-    }
-}
-
-namespace {
-
-// The part of text that can still be in the receive area once text has been added to it.
-// Returns true when that part fills the area on its own, so that nothing shown before stays.
-bool keepTail(QString &text, int maxChars, int maxBlocks)
-{
-    bool fills = false;
-    // Counting line feeds only may keep a few blocks too many (lone CRs also end blocks); the
-    // area's own block limit drops those.
-    int breaks = 0;
-    for (int i = text.size() - 1; i >= 0; --i) {
-        if (text.at(i) == QLatin1Char('\n') && ++breaks == maxBlocks) {
-            text.remove(0, i + 1);
-            fills = true;
-            break;
-        }
-    }
-    if (text.size() >= maxChars) {
-        int from = text.size() - maxChars;
-        if (text.at(from).isLowSurrogate())
-            ++from;
-        text.remove(0, from);
-        fills = true;
-    }
-    return fills;
-}
-
-} // namespace
-
-void UartTab::showReceived(const QString &text, bool cutOff)
-{
-    if (text.isEmpty())
-        return;
-    // Text whose beginning was dropped must not be joined to what came before the gap.
-    if (cutOff) {
-        m_pendingText = text;
-        m_pendingReplaces = true;
-    } else {
-        m_pendingText += text;
-    }
-    // While insertions wait, only the newest part can ever be shown.
-    if (m_pendingText.size() > 2 * kReceiveAreaChars)
-        m_pendingReplaces |=
-            keepTail(m_pendingText, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
-    showPendingIfDue();
-}
-
-void UartTab::showPendingIfDue()
-{
-    if (!m_pendingText.isEmpty() && m_displayClock.elapsed() >= m_nextInsertMs)
-        showPending();
-}
-
-void UartTab::showPending()
-{
-    if (m_pendingText.isEmpty())
-        return;
-    QElapsedTimer cost;
-    cost.start();
-    QPlainTextEdit *area = ui->uart_recvEdit;
-    QTextDocument *doc = area->document();
-    const bool replaces =
-        keepTail(m_pendingText, kReceiveAreaChars, area->maximumBlockCount()) || m_pendingReplaces;
-    m_pendingReplaces = false;
-
-    // One edit: dropping the oldest text and adding the new lays the last block out once.
-    QTextCursor edit(doc);
-    edit.beginEditBlock();
-    if (replaces) {
-        edit.select(QTextCursor::Document);
-        edit.removeSelectedText();
-    } else {
-        // The area may overshoot the bound by a quarter, so a long stream is cut in a few big
-        // pieces rather than a little after every poll.
-        int excess = doc->characterCount() - 1 + m_pendingText.size() - kReceiveAreaChars;
-        if (excess >= kReceiveAreaChars / 4) {
-            if (doc->characterAt(excess).isLowSurrogate())
-                ++excess;
-            edit.setPosition(excess, QTextCursor::KeepAnchor);
-            edit.removeSelectedText();
-        }
-    }
-    edit.movePosition(QTextCursor::End);
-    edit.insertText(m_pendingText);
-    edit.endEditBlock();
-    m_pendingText.clear();
-    // The view follows the newest data.
-    area->moveCursor(QTextCursor::End);
-
-    // Laying text out is by far the dearest part of a poll. When data floods in, the next
-    // insertion waits three times as long as this one took, so that reading the port keeps most
-    // of the time; what arrives meanwhile is inserted together with it, in one call.
-    m_nextInsertMs = m_displayClock.elapsed() + 3 * cost.elapsed();
 }
 
 void UartTab::on_uart_recv_cleanButton_clicked()
 {
-    m_pendingText.clear();
-    m_pendingReplaces = false;
-    ui->uart_recvEdit->clear();
+    m_display->view()->clear();
 }
 
 void UartTab::on_uart_recv_cleannumButton_clicked()
@@ -269,63 +140,12 @@ void UartTab::updateStatistics()
 
 void UartTab::flushReceiveFile()
 {
-    if (m_recvFile.isOpen())
-        m_recvFile.flush();
+    m_recorder->flush();
 }
 
 void UartTab::on_uart_file_ck_stateChanged(int state)
 {
-    if (state != Qt::Unchecked) {
-        if (!startRecording())
-            ui->uart_file_ck->setChecked(false); // runs the branch below
-        return;
-    }
-    ui->uart_file_ck->setChecked(false);
-    if (m_recvFile.isOpen())
-        m_recvFile.close();
-}
-
-// Opens the receive file; false means recording stays off (any message has been shown).
-bool UartTab::startRecording()
-{
-    QString path;
-    if (!ui->uart_fileEdit->text().isEmpty()) {
-        path = typedPath(ui->uart_fileEdit->text());
-        if (!QFileInfo::exists(path)) {
-            if (!Dialogs::question(nullptr, trMain(kQuestionTitle), trMain("打开文件失败，是否重新选择文件")))
-                return false;
-            // A cancelled dialog leaves no name, which the open below turns into its message.
-            path = chooseFile(QString::fromLatin1(kBareFilter));
-            ui->uart_fileEdit->setText(shownPath(path));
-        }
-    } else {
-        path = chooseFile(trMain(kAllFilesFilter));
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return false;
-        ui->uart_fileEdit->setText(shownPath(path));
-    }
-
-    m_recvFile.close();
-    m_recvFile.setFileName(path);
-    QIODevice::OpenMode mode = QIODevice::WriteOnly;
-    const QFileInfo info(path);
-    if (!path.isEmpty() && info.exists() && info.size() > 0) {
-        mode |= Dialogs::question(nullptr, trMain(kQuestionTitle),
-                                  trMain("文件非空，是否追加？（确定则追加,取消则覆盖）"))
-                    ? QIODevice::Append
-                    : QIODevice::Truncate;
-    }
-    if (!path.isEmpty() && m_recvFile.open(mode))
-        return true;
-    ui->uart_file_ck->setChecked(false);
-    Dialogs::critical(nullptr, trMain(kErrorTitle), trMain("打开文件失败"));
-    return false;
-}
-
-QString UartTab::chooseFile(const QString &filter)
-{
-    return Dialogs::getOpenFileName(nullptr, trMain(kChooseFileTitle), QCoreApplication::applicationDirPath(),
-                                    filter);
+    m_recorder->boxChanged(state);
 }
 
 // ---- sends ----
@@ -371,7 +191,7 @@ void UartTab::echo(const QByteArray &bytes)
 {
     // Sent data goes after what has been received so far, like received data: inserting it at a
     // place the user clicked would split the received stream, and over a selection delete part of it.
-    showReceived(bytes_to_text(bytes));
+    m_display->showText(bytes_to_text(bytes));
 }
 
 void UartTab::on_uart_sendButton_clicked()
@@ -436,7 +256,7 @@ void UartTab::on_uart_cycletime_ms_valueChanged(int ms)
 
 void UartTab::on_uart_openfile_clicked()
 {
-    const QString path = chooseFile(trMain(kAllFilesFilter));
+    const QString path = chooseFileToOpen(trMain(kAllFilesFilter));
     if (!path.isEmpty() && QFileInfo::exists(path))
         ui->uart_sendfileEdit->setText(shownPath(path));
 }
@@ -469,11 +289,11 @@ void UartTab::sendFile()
                 Dialogs::critical(nullptr, error, missing);
                 return;
             }
-            path = chooseFile(QString::fromLatin1(kBareFilter));
+            path = chooseFileToOpen(QString::fromLatin1(kBareFilter));
             ui->uart_sendfileEdit->setText(shownPath(path));
         }
     } else {
-        path = chooseFile(trMain(kAllFilesFilter));
+        path = chooseFileToOpen(trMain(kAllFilesFilter));
         ui->uart_sendfileEdit->setText(shownPath(path));
         if (path.isEmpty() || !QFileInfo::exists(path)) {
             Dialogs::critical(nullptr, error, missing);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "serial/conversions.h"
-
-#include <QElapsedTimer>
 #include <QFile>
 #include <QWidget>
 
@@ -11,7 +8,9 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
+class ReceiveRecorder;
 class SerialPortGroup;
+class StreamDisplay;
 
 namespace Ui {
 class UartTab;
@@ -43,7 +42,8 @@ public:
 
 public slots:
     void uart_set_port_controls(bool open);
-    void uart_read();
+    // Sends a received chunk back when asked for, and counts it.
+    void uart_read(const QByteArray &chunk);
     void uart_sendtimeout();
     void uart_cycletimeout();
 
@@ -83,14 +83,7 @@ private:
     // Writes bytes to the port, counts them and echoes them when the echo is on.
     void writeCounted(const QByteArray &bytes);
     void echo(const QByteArray &bytes);
-    // Received text and echoes go through one queue into the receive area, in order.
-    // cutOff: the text does not continue what was shown before (its beginning was dropped).
-    void showReceived(const QString &text, bool cutOff = false);
-    void showPendingIfDue();
-    void showPending();
 
-    bool startRecording();
-    QString chooseFile(const QString &filter);
     void sendFile();
     bool sendPaced(qint64 chunkSize, int pauseMs);
 
@@ -106,12 +99,8 @@ private:
     quint64 m_sent = 0;
     quint64 m_previousReceived = 0;
 
-    Gb18030StreamDecoder m_decoder;
-    QString m_pendingText;          // decoded, not yet inserted
-    bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows
-    QElapsedTimer m_displayClock;
-    qint64 m_nextInsertMs = 0;
-    QFile m_recvFile;
+    StreamDisplay *m_display;
+    ReceiveRecorder *m_recorder;
     QFile m_sendFile;
     bool m_sendingFile = false;
 };

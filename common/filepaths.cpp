@@ -1,0 +1,22 @@
+#include "common/filepaths.h"
+
+#include "common/dialogs.h"
+#include "common/translate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString typedPath(const QString &text)
+{
+    return QDir::fromNativeSeparators(text);
+}
+
+QString chooseFileToOpen(const QString &filter)
+{
+    return Dialogs::getOpenFileName(nullptr, trMain("选择文件"), QCoreApplication::applicationDirPath(), filter);
+}

@@ -1,0 +1,77 @@
+#include "common/receiverecorder.h"
+
+#include "common/dialogs.h"
+#include "common/filepaths.h"
+#include "common/translate.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+ReceiveRecorder::ReceiveRecorder(QCheckBox *box, QLineEdit *pathEdit, QObject *parent)
+    : QObject(parent)
+    , m_box(box)
+    , m_pathEdit(pathEdit)
+{
+}
+
+void ReceiveRecorder::record(const QByteArray &chunk)
+{
+    if (m_box->isChecked() && m_file.isOpen())
+        m_file.write(chunk);
+}
+
+void ReceiveRecorder::flush()
+{
+    if (m_file.isOpen())
+        m_file.flush();
+}
+
+void ReceiveRecorder::boxChanged(int state)
+{
+    if (state != Qt::Unchecked) {
+        if (!start())
+            m_box->setChecked(false); // comes back here unchecked
+        return;
+    }
+    m_box->setChecked(false);
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+// Opens the file; false means recording stays off (any message has been shown).
+bool ReceiveRecorder::start()
+{
+    const QString questionTitle = trMain("询问");
+    QString path;
+    if (!m_pathEdit->text().isEmpty()) {
+        path = typedPath(m_pathEdit->text());
+        if (!QFileInfo::exists(path)) {
+            if (!Dialogs::question(nullptr, questionTitle, trMain("打开文件失败，是否重新选择文件")))
+                return false;
+            // A cancelled dialog leaves no name, which the open below turns into its message.
+            path = chooseFileToOpen(QStringLiteral("*.*"));
+            m_pathEdit->setText(shownPath(path));
+        }
+    } else {
+        path = chooseFileToOpen(trMain("所有文件(*.*)"));
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return false;
+        m_pathEdit->setText(shownPath(path));
+    }
+
+    m_file.close();
+    m_file.setFileName(path);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.exists() && info.size() > 0) {
+        mode |= Dialogs::question(nullptr, questionTitle, trMain("文件非空，是否追加？（确定则追加,取消则覆盖）"))
+                    ? QIODevice::Append
+                    : QIODevice::Truncate;
+    }
+    if (!path.isEmpty() && m_file.open(mode))
+        return true;
+    m_box->setChecked(false);
+    Dialogs::critical(nullptr, trMain("错误"), trMain("打开文件失败"));
+    return false;
+}

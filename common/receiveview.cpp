@@ -1,0 +1,211 @@
+#include "common/receiveview.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+bool keepTextTail(QString &text, int maxChars, int maxBlocks)
+{
+    bool fills = false;
+    // Counting line feeds only may keep a few blocks too many (lone CRs also end blocks); the
+    // area's own block limit drops those.
+    int breaks = 0;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i) == QLatin1Char('\n') && ++breaks == maxBlocks) {
+            text.remove(0, i + 1);
+            fills = true;
+            break;
+        }
+    }
+    if (text.size() >= maxChars) {
+        int from = text.size() - maxChars;
+        if (text.at(from).isLowSurrogate())
+            ++from;
+        text.remove(0, from);
+        fills = true;
+    }
+    return fills;
+}
+
+ReceiveView::ReceiveView(QPlainTextEdit *area, int maxChars, int maxBlocks)
+    : ReceiveView(area, area->document(), maxChars, maxBlocks, false)
+{
+}
+
+ReceiveView::ReceiveView(QTextEdit *area, int maxChars, int maxBlocks)
+    : ReceiveView(area, area->document(), maxChars, maxBlocks, true)
+{
+}
+
+ReceiveView::ReceiveView(QWidget *area, QTextDocument *doc, int maxChars, int maxBlocks, bool rich)
+    : QObject(area)
+    , m_area(area)
+    , m_doc(doc)
+    , m_maxChars(maxChars)
+    , m_maxBlocks(maxBlocks)
+    , m_rich(rich)
+    , m_due(new QTimer(this))
+{
+    doc->setMaximumBlockCount(maxBlocks);
+    m_due->setSingleShot(true);
+    connect(m_due, &QTimer::timeout, this, &ReceiveView::insertPending);
+    m_clock.start();
+}
+
+QTextDocument *ReceiveView::document() const
+{
+    return m_doc;
+}
+
+void ReceiveView::appendText(const QString &text, bool cutOff)
+{
+    if (text.isEmpty())
+        return;
+    if (cutOff) {
+        m_pendingText = text;
+        m_pendingReplaces = true;
+    } else {
+        m_pendingText += text;
+    }
+    // While insertions wait, only the newest part can ever be shown.
+    if (m_pendingText.size() > 2 * m_maxChars)
+        m_pendingReplaces |= keepTextTail(m_pendingText, m_maxChars, m_maxBlocks);
+    scheduleOrInsert();
+}
+
+void ReceiveView::appendParagraph(const QString &html)
+{
+    m_pendingParas << html;
+    m_pendingParaChars += html.size();
+    // Markup is longer than the text it shows, so this keeps at least what the area can hold.
+    while (m_pendingParas.size() > 1 &&
+           (m_pendingParas.size() > m_maxBlocks || m_pendingParaChars - m_pendingParas.first().size() > m_maxChars)) {
+        m_pendingParaChars -= m_pendingParas.takeFirst().size();
+        m_pendingReplaces = true;
+    }
+    scheduleOrInsert();
+}
+
+void ReceiveView::scheduleOrInsert()
+{
+    const qint64 wait = m_nextInsertMs - m_clock.elapsed();
+    if (wait <= 0) {
+        insertPending();
+        return;
+    }
+    if (!m_due->isActive())
+        m_due->start(int(wait));
+}
+
+void ReceiveView::flush()
+{
+    insertPending();
+}
+
+void ReceiveView::clear()
+{
+    m_due->stop();
+    m_pendingText.clear();
+    m_pendingParas.clear();
+    m_pendingParaChars = 0;
+    m_pendingReplaces = false;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(m_area))
+        plain->clear();
+    else
+        static_cast<QTextEdit *>(m_area)->clear();
+    m_doc->setMaximumBlockCount(m_maxBlocks);
+}
+
+void ReceiveView::insertPending()
+{
+    m_due->stop();
+    if (m_pendingText.isEmpty() && m_pendingParas.isEmpty())
+        return;
+    QElapsedTimer cost;
+    cost.start();
+    if (m_rich)
+        insertRich(m_doc);
+    else
+        insertPlain(m_doc);
+    followEnd();
+    // When data floods in, the next insertion waits three times as long as this one took, so that
+    // reading keeps most of the time; what arrives meanwhile goes in together with it.
+    m_nextInsertMs = m_clock.elapsed() + 3 * cost.elapsed();
+}
+
+void ReceiveView::insertPlain(QTextDocument *doc)
+{
+    const bool replaces = keepTextTail(m_pendingText, m_maxChars, m_maxBlocks) || m_pendingReplaces;
+    m_pendingReplaces = false;
+
+    // One edit: dropping the oldest text and adding the new lays the last block out once.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    if (replaces) {
+        edit.select(QTextCursor::Document);
+        edit.removeSelectedText();
+    } else {
+        int excess = doc->characterCount() - 1 + m_pendingText.size() - m_maxChars;
+        if (excess >= m_maxChars / 4) {
+            if (doc->characterAt(excess).isLowSurrogate())
+                ++excess;
+            edit.setPosition(excess, QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+    }
+    edit.movePosition(QTextCursor::End);
+    edit.insertText(m_pendingText);
+    edit.endEditBlock();
+    m_pendingText.clear();
+}
+
+void ReceiveView::insertRich(QTextDocument *doc)
+{
+    // Each paragraph is added as QTextEdit::append adds one, all in one edit.
+    const QTextCursor current = static_cast<QTextEdit *>(m_area)->textCursor();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    if (m_pendingReplaces) {
+        edit.select(QTextCursor::Document);
+        edit.removeSelectedText();
+    }
+    m_pendingReplaces = false;
+    edit.movePosition(QTextCursor::End);
+    for (const QString &html : qAsConst(m_pendingParas)) {
+        if (!doc->isEmpty())
+            edit.insertBlock(current.blockFormat(), current.charFormat());
+        else
+            edit.setCharFormat(current.charFormat());
+        edit.insertHtml(html);
+    }
+    trimFront(doc);
+    edit.endEditBlock();
+    m_pendingParas.clear();
+    m_pendingParaChars = 0;
+}
+
+void ReceiveView::trimFront(QTextDocument *doc)
+{
+    const int excess = doc->characterCount() - 1 - m_maxChars;
+    if (excess < m_maxChars / 4)
+        return;
+    // Whole paragraphs go, so that the oldest one shown still starts with its head.
+    const QTextBlock first = doc->findBlock(excess);
+    int cut = first.position();
+    if (cut < excess)
+        cut = first.next().isValid() ? first.next().position() : excess;
+    QTextCursor trim(doc);
+    trim.setPosition(cut, QTextCursor::KeepAnchor);
+    trim.removeSelectedText();
+}
+
+void ReceiveView::followEnd()
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(m_area))
+        plain->moveCursor(QTextCursor::End);
+    else
+        static_cast<QTextEdit *>(m_area)->moveCursor(QTextCursor::End);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+class QTextDocument;
+class QTextEdit;
+class QTimer;
+class QWidget;
+
+// A read-only area that shows what arrives, for every tab that receives data.
+//
+// - New text always goes at the end, whatever the user has clicked or selected, and the view
+//   follows it.
+// - The area keeps only the newest text: at most maxChars characters (it may run a quarter over,
+//   so that it is cut in a few big pieces rather than a little at every insertion) and maxBlocks
+//   lines or paragraphs.
+// - Laying text out is the dearest part of receiving. While the area keeps up, each piece goes in
+//   at once; under a flood the next insertion waits three times as long as the last one took, and
+//   everything that arrived meanwhile goes in with it, in one edit.
+// - What the area shows is always one unbroken tail of what was appended: text held back is only
+//   ever cut at its beginning, and then replaces the area instead of being joined to it.
+//
+// A plain view continues one stream of text (appendText); a rich view adds one paragraph of markup
+// per event (appendParagraph).
+class ReceiveView : public QObject
+{
+    Q_OBJECT
+public:
+    ReceiveView(QPlainTextEdit *area, int maxChars, int maxBlocks);
+    ReceiveView(QTextEdit *area, int maxChars, int maxBlocks);
+
+    int maxChars() const { return m_maxChars; }
+    int maxBlocks() const { return m_maxBlocks; }
+    QTextDocument *document() const;
+
+    // Plain view: text continuing the stream. cutOff: its beginning was dropped, so it must not be
+    // joined to what is shown.
+    void appendText(const QString &text, bool cutOff = false);
+    // Rich view: one paragraph of markup, trusted (escape received text before it gets here).
+    void appendParagraph(const QString &html);
+
+    // Puts everything held back into the area now.
+    void flush();
+    // Empties the area and drops what was held back.
+    void clear();
+
+private:
+    ReceiveView(QWidget *area, QTextDocument *doc, int maxChars, int maxBlocks, bool rich);
+    void scheduleOrInsert();
+    void insertPending();
+    void insertPlain(QTextDocument *doc);
+    void insertRich(QTextDocument *doc);
+    void trimFront(QTextDocument *doc);
+    void followEnd();
+
+    QWidget *m_area;
+    QTextDocument *m_doc;
+    const int m_maxChars;
+    const int m_maxBlocks;
+    const bool m_rich;
+
+    QString m_pendingText;        // plain: decoded, not yet inserted
+    QStringList m_pendingParas;   // rich: paragraphs not yet inserted
+    int m_pendingParaChars = 0;
+    bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows
+
+    QElapsedTimer m_clock;
+    qint64 m_nextInsertMs = 0;
+    QTimer *m_due;
+};
+
+// Keeps the part of text that can still be in an area of maxChars characters and maxBlocks lines
+// once it has been added. Returns true when that part fills the area on its own.
+bool keepTextTail(QString &text, int maxChars, int maxBlocks);

@@ -1,0 +1,30 @@
+#include "serial/streamdisplay.h"
+
+#include "common/receiveview.h"
+
+#include <QPlainTextEdit>
+
+StreamDisplay::StreamDisplay(QPlainTextEdit *area, int maxChars, int maxBlocks)
+    : m_view(new ReceiveView(area, maxChars, maxBlocks))
+{
+}
+
+void StreamDisplay::show(const QByteArray &chunk, bool hex)
+{
+    if (!hex) {
+        m_view->appendText(m_decoder.decode(chunk));
+        return;
+    }
+    m_decoder.reset();
+    // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
+    const int keepBytes = m_view->maxChars() / 3;
+    if (chunk.size() > keepBytes)
+        m_view->appendText(bytes_to_hex_text(chunk.right(keepBytes)), true);
+    else
+        m_view->appendText(bytes_to_hex_text(chunk));
+}
+
+void StreamDisplay::showText(const QString &text)
+{
+    m_view->appendText(text);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "serial/conversions.h"
+
+class QObject;
+class QPlainTextEdit;
+class ReceiveView;
+
+// A receive area for a byte stream: each chunk shown as GB18030 text (a character split between
+// chunks shown whole; a zero byte hides the rest of its chunk) or as hex pairs, in a bounded view.
+class StreamDisplay
+{
+public:
+    StreamDisplay(QPlainTextEdit *area, int maxChars, int maxBlocks);
+
+    ReceiveView *view() const { return m_view; }
+
+    void show(const QByteArray &chunk, bool hex);
+    // Text that is not part of the stream (the echo of a send), in order with it.
+    void showText(const QString &text);
+    // A new connection is a new stream: a character cut off by the last one is not completed.
+    void restart() { m_decoder.reset(); }
+
+private:
+    ReceiveView *m_view; // owned by the area
+    Gb18030StreamDecoder m_decoder;
+};
