@@ -7,6 +7,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+namespace {
+
+// About one poll of a serial port.
+const int kIdleGraceMs = 10;
+
+} // namespace
+
 bool keepTextTail(QString &text, int maxChars, int maxBlocks)
 {
     bool fills = false;
@@ -96,8 +103,11 @@ void ReceiveView::scheduleOrInsert()
         insertPending();
         return;
     }
+    // While data keeps coming, insertions ride on its arrival, with everything held back so far.
+    // The timer only brings held-back text in once nothing more has come for a little while past
+    // the due time: firing right at it would insert between two arrivals and put off the next one.
     if (!m_due->isActive())
-        m_due->start(int(wait));
+        m_due->start(int(wait) + kIdleGraceMs);
 }
 
 void ReceiveView::flush()
