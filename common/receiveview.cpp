@@ -42,8 +42,8 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, int maxChars, int maxBlocks)
 {
 }
 
-ReceiveView::ReceiveView(QTextEdit *area, int maxChars, int maxBlocks)
-    : ReceiveView(area, area->document(), maxChars, maxBlocks, true)
+ReceiveView::ReceiveView(QTextEdit *area, int maxChars, int maxBlocks, Kind kind)
+    : ReceiveView(area, area->document(), maxChars, maxBlocks, kind == Kind::Paragraphs)
 {
 }
 
@@ -81,6 +81,12 @@ void ReceiveView::appendText(const QString &text, bool cutOff)
     if (m_pendingText.size() > 2 * m_maxChars)
         m_pendingReplaces |= keepTextTail(m_pendingText, m_maxChars, m_maxBlocks);
     scheduleOrInsert();
+}
+
+void ReceiveView::appendLine(const QString &text)
+{
+    const bool empty = m_pendingText.isEmpty() && (m_pendingReplaces || m_doc->isEmpty());
+    appendText(empty ? text : QLatin1Char('\n') + text);
 }
 
 void ReceiveView::appendParagraph(const QString &html)

@@ -24,14 +24,16 @@ class QWidget;
 // - What the area shows is always one unbroken tail of what was appended: text held back is only
 //   ever cut at its beginning, and then replaces the area instead of being joined to it.
 //
-// A plain view continues one stream of text (appendText); a rich view adds one paragraph of markup
-// per event (appendParagraph).
+// A stream view continues one stream of plain text (appendText, appendLine); a paragraph view adds
+// one paragraph of markup per event (appendParagraph).
 class ReceiveView : public QObject
 {
     Q_OBJECT
 public:
+    enum class Kind { Stream, Paragraphs };
+
     ReceiveView(QPlainTextEdit *area, int maxChars, int maxBlocks);
-    ReceiveView(QTextEdit *area, int maxChars, int maxBlocks);
+    ReceiveView(QTextEdit *area, int maxChars, int maxBlocks, Kind kind = Kind::Paragraphs);
 
     int maxChars() const { return m_maxChars; }
     int maxBlocks() const { return m_maxBlocks; }
@@ -40,6 +42,8 @@ public:
     // Plain view: text continuing the stream. cutOff: its beginning was dropped, so it must not be
     // joined to what is shown.
     void appendText(const QString &text, bool cutOff = false);
+    // Stream view: text that starts a new line, unless the area is empty.
+    void appendLine(const QString &text);
     // Rich view: one paragraph of markup, trusted (escape received text before it gets here).
     void appendParagraph(const QString &html);
 

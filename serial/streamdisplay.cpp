@@ -2,13 +2,6 @@
 
 #include "common/receiveview.h"
 
-#include <QPlainTextEdit>
-
-StreamDisplay::StreamDisplay(QPlainTextEdit *area, int maxChars, int maxBlocks)
-    : m_view(new ReceiveView(area, maxChars, maxBlocks))
-{
-}
-
 void StreamDisplay::show(const QByteArray &chunk, bool hex)
 {
     if (!hex) {

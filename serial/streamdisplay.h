@@ -2,8 +2,6 @@
 
 #include "serial/conversions.h"
 
-class QObject;
-class QPlainTextEdit;
 class ReceiveView;
 
 // A receive area for a byte stream: each chunk shown as GB18030 text (a character split between
@@ -11,7 +9,11 @@ class ReceiveView;
 class StreamDisplay
 {
 public:
-    StreamDisplay(QPlainTextEdit *area, int maxChars, int maxBlocks);
+    // view: a stream view, owned by its area.
+    explicit StreamDisplay(ReceiveView *view)
+        : m_view(view)
+    {
+    }
 
     ReceiveView *view() const { return m_view; }
 
@@ -22,6 +24,6 @@ public:
     void restart() { m_decoder.reset(); }
 
 private:
-    ReceiveView *m_view; // owned by the area
+    ReceiveView *m_view;
     Gb18030StreamDecoder m_decoder;
 };

@@ -1,3 +1,4 @@
+#include "boardlistener.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/conversions.h"
@@ -30,43 +31,6 @@ const QString kError = QStringLiteral("错误");
 const QString kMissing = QStringLiteral("文件不存在，取消发送");
 const QString kCannotOpen = QStringLiteral("打开文件失败，取消发送");
 const QString kEmpty = QStringLiteral("文件为空，取消发送");
-
-// Everything the board receives, with the time each piece arrived; it keeps listening while the
-// program runs a nested event loop (a paced send runs inside the button's click).
-class BoardListener : public QObject
-{
-public:
-    explicit BoardListener(PtyBoard *board)
-        : m_notifier(board->masterFd(), QSocketNotifier::Read)
-        , m_fd(board->masterFd())
-    {
-        m_clock.start();
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
-    }
-    void drain()
-    {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                return;
-            pieces.append({m_clock.elapsed(), QByteArray(buf, int(n))});
-        }
-    }
-    QByteArray all() const
-    {
-        QByteArray out;
-        for (const auto &p : pieces)
-            out += p.second;
-        return out;
-    }
-    QList<QPair<qint64, QByteArray>> pieces;
-
-private:
-    QSocketNotifier m_notifier;
-    int m_fd;
-    QElapsedTimer m_clock;
-};
 
 } // namespace
 

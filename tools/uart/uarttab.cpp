@@ -51,7 +51,8 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
                                 ui->uart_sendHex_ck10};
     std::copy(std::begin(edits), std::end(edits), m_presetEdits);
     std::copy(std::begin(hex), std::end(hex), m_presetHex);
-    m_display = new StreamDisplay(ui->uart_recvEdit, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount());
+    m_display = std::make_unique<StreamDisplay>(
+        new ReceiveView(ui->uart_recvEdit, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount()));
     m_recorder = new ReceiveRecorder(ui->uart_file_ck, ui->uart_fileEdit, this);
 
     QPalette palette = ui->uart_recvEdit->palette();

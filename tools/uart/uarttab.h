@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <memory>
+
 class PortLists;
 class QCheckBox;
 class QLineEdit;
@@ -99,7 +101,7 @@ private:
     quint64 m_sent = 0;
     quint64 m_previousReceived = 0;
 
-    StreamDisplay *m_display;
+    std::unique_ptr<StreamDisplay> m_display;
     ReceiveRecorder *m_recorder;
     QFile m_sendFile;
     bool m_sendingFile = false;
