@@ -1,12 +1,13 @@
-// Floods a pseudo-terminal as fast as it takes data while the serial assistant shows it, and reports
-// what was drained, how long the event loop was held up at most and how much memory the process
-// used. Run under xvfb-run: bench_uart_flood [megabytes]. Each mode runs in its own process so
-// that the peak memory of one does not hide the others'.
+// Floods a pseudo-terminal as fast as it takes data while the serial assistant (or the GSM tab's
+// receive pane) shows it, and reports what was drained, how long the event loop was held up at most
+// and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].
+// Each mode runs in its own process so that the peak memory of one does not hide the others'.
 #include "ptyboard.h"
 #include "serial/conversions.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
+#include "tools/gsm/gsmtab.h"
 #include "tools/uart/uarttab.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -169,6 +171,8 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
 
     std::function<quint64()> received;
     UartTab *tab = nullptr;
+    GsmTab *gsm = nullptr;
+    quint64 gsmCount = 0;
     SerialPort *bare = nullptr;
     QTimer poll;
     quint64 bareCount = 0;
@@ -182,6 +186,24 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         });
         poll.start(10);
         received = [&] { return bareCount; };
+    } else if (mode.startsWith(QLatin1String("gsm"))) {
+        // A modem flooding the port with unsolicited text: the receive pane, with time stamps or in hex.
+        gsm = new GsmTab(&lists);
+        gsm->resize(840, 595);
+        gsm->show();
+        auto *box = gsm->findChild<QComboBox *>(QStringLiteral("gsm_portBox"));
+        box->setCurrentIndex(box->findText(board.path()));
+        gsm->findChild<QCheckBox *>(QStringLiteral("gsm_recvHex_ck"))->setChecked(mode == QLatin1String("gsm-hex"));
+        gsm->findChild<QCheckBox *>(QStringLiteral("gsm_sendtime_ck"))
+            ->setChecked(mode == QLatin1String("gsm-stamps"));
+        gsm->findChild<QPushButton *>(QStringLiteral("gsm_OpenCloseButton"))->click();
+        if (!gsm->portGroup()->isOpen())
+            qFatal("cannot open %s", qPrintable(board.path()));
+        QObject::connect(gsm->portGroup(), &SerialPortGroup::received,
+                         [&gsmCount](const QByteArray &chunk) { gsmCount += quint64(chunk.size()); });
+        received = [&gsmCount] { return gsmCount; };
+        QObject::connect(gsm->findChild<QTextBrowser *>(QStringLiteral("gsm_recvEdit"))->document(),
+                         &QTextDocument::contentsChanged, [&r] { ++r.areaUpdates; });
     } else {
         tab = new UartTab(&lists);
         tab->resize(840, 595);
@@ -236,7 +258,23 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         const QString expected = mode == QLatin1String("hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
         r.tailShown = shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
+    if (gsm) {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString shown = gsm->findChild<QTextBrowser *>(QStringLiteral("gsm_recvEdit"))->toPlainText();
+        r.areaChars = shown.size();
+        // Time stamps break the stream up; without them the pane ends with the newest data.
+        if (mode != QLatin1String("gsm-stamps")) {
+            const QByteArray data = sampleData();
+            const QByteArray last = data.mid(int(total % data.size()) - 200, 200);
+            const QString expected = mode == QLatin1String("gsm-hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
+            r.tailShown = shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        }
+    }
     delete tab;
+    delete gsm;
     delete bare;
     return r;
 }
@@ -250,7 +288,8 @@ int main(int argc, char **argv)
     const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 500;
     const qint64 total = megabytes * 1000 * 1000;
 
-    if (args.size() > 2) {
+    const QString group = args.value(2);
+    if (args.size() > 2 && group != QLatin1String("uart") && group != QLatin1String("gsm")) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("flood"));
         PtyBoard::listPorts({path});
@@ -266,11 +305,14 @@ int main(int argc, char **argv)
 
     std::printf("pushing %lld MB per mode\n", static_cast<long long>(megabytes));
     std::fflush(stdout);
-    for (const char *mode : {"plain", "poll-only", "text", "hex"}) {
+    const QStringList modes = group == QLatin1String("gsm")
+                                  ? QStringList{"plain", "gsm-text", "gsm-stamps", "gsm-hex"}
+                                  : QStringList{"plain", "poll-only", "text", "hex"};
+    for (const QString &mode : modes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QString::number(megabytes), QString::fromLatin1(mode)});
+                    {QString::number(megabytes), mode});
         child.waitForFinished(-1);
     }
     return 0;
