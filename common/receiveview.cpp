@@ -14,6 +14,15 @@ const int kIdleGraceMs = 10;
 
 } // namespace
 
+QString plainParagraph(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    html.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return html;
+}
+
 bool keepTextTail(QString &text, int maxChars, int maxBlocks)
 {
     bool fills = false;

@@ -77,6 +77,10 @@ private:
     QTimer *m_due;
 };
 
+// Markup that shows text as it is in a paragraph view: escaped, every line break kept (CR LF, LF and
+// a lone CR each end a line).
+QString plainParagraph(const QString &text);
+
 // Keeps the part of text that can still be in an area of maxChars characters and maxBlocks lines
 // once it has been added. Returns true when that part fills the area on its own.
 bool keepTextTail(QString &text, int maxChars, int maxBlocks);

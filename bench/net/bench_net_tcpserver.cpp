@@ -1,9 +1,12 @@
 // Load on the TCP server page, in a real window:
-//   bench_net_tcpserver text|hex [--words] [--wordwrap]   ten clients each send 1 MB as fast as they can
+//   bench_net_tcpserver text|hex [bytes] [--words] [--wordwrap]   ten clients each send `bytes` (default
+//     1 MiB; a K or M suffix counts KiB or MiB) as fast as they can
 //     (--words: one unbroken run per client; --wordwrap: views break lines at words, Qt's default)
 //   bench_net_tcpserver unbroken [--wordwrap]   time to show one received paragraph with no break, by length
 //   bench_net_tcpserver churn [rounds]   100 clients connect and leave, limit 99, over and over
 // Loopback only. Prints one line of results per measurement.
+#include "common/receiveview.h"
+#include "common/wait.h"
 #include "serial/conversions.h"
 #include "tools/net/mytcpserver.h"
 #include "tools/net/netlog.h"
@@ -17,7 +20,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -31,6 +35,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +45,7 @@
 namespace {
 
 const int kClients = 10;
-const int kBytesPerClient = 1024 * 1024;
+int g_bytesPerClient = 1024 * 1024;
 
 long procStatusKb(const char *field)
 {
@@ -61,7 +66,7 @@ bool g_oneWord = false;
 QByteArray payloadFor(int client)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray out(kBytesPerClient, Qt::Uninitialized);
+    QByteArray out(g_bytesPerClient, Qt::Uninitialized);
     quint32 x = 2463534242u + quint32(client) * 7919u;
     for (int i = 0; i < out.size(); ++i) {
         x ^= x << 13;
@@ -122,6 +127,8 @@ struct FreezeMeter
     {
         const qint64 now = clock.elapsed();
         worst = qMax(worst, now - lastIteration);
+        if (now - lastIteration > 30 && qEnvironmentVariableIsSet("PELMORA_BENCH_TRACE"))
+            std::fprintf(stderr, "gap %lld ms ending at %lld\n", now - lastIteration, now);
         lastIteration = now;
     }
     void start()
@@ -176,27 +183,66 @@ void waitUntil(const std::function<bool()> &done, int timeoutMs)
         loop.exec();
 }
 
-// Data shown per client port, taken back from the message area's paragraphs.
-QHash<int, QByteArray> shownPerPort(QTextEdit *area, bool hex)
+// The data paragraphs of the message area in order: the client's port and the bytes shown, taken back
+// from the text (each shown break stands for the two bytes CR LF).
+QList<QPair<int, QByteArray>> shownParagraphs(QTextEdit *area, bool hex)
 {
-    QHash<int, QByteArray> out;
+    QList<QPair<int, QByteArray>> out;
     for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
         const QString t = b.text();
         if (!t.startsWith(QLatin1String("[127.0.0.1:")))
             continue;
-        const int sep = t.indexOf(QChar::LineSeparator);
         const int port = t.mid(11, t.indexOf(QLatin1Char(']')) - 11).toInt();
-        const QString body = t.mid(sep + 1);
-        QString text = body;
-        text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-        out[port] += hex ? hex_text_to_bytes(body) : text.toLatin1();
+        QString body = t.mid(t.indexOf(QChar::LineSeparator) + 1);
+        if (hex) {
+            out << qMakePair(port, hex_text_to_bytes(body));
+        } else {
+            body.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+            out << qMakePair(port, body.toLatin1());
+        }
     }
     return out;
+}
+
+// One read of the page: which client, and where in that client's payload.
+struct Read
+{
+    int client;
+    int offset;
+    int length;
+};
+
+// The area shows the newest reads, one paragraph each, in order and with nothing missing between
+// them; a read too long for the area shows its newest part.
+bool showsTheNewestReads(QTextEdit *area, bool hex, const std::vector<Read> &reads,
+                         const std::vector<QByteArray> &payloads, const std::vector<int> &localPorts,
+                         int *paragraphs)
+{
+    const QList<QPair<int, QByteArray>> shown = shownParagraphs(area, hex);
+    *paragraphs = shown.size();
+    if (shown.isEmpty() || size_t(shown.size()) > reads.size())
+        return false;
+    const size_t first = reads.size() - size_t(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        const Read &r = reads[first + size_t(i)];
+        if (shown[i].first != localPorts[size_t(r.client)])
+            return false;
+        const int keep = qMin(r.length, hex ? NetLog::kShownChars / 3 : NetLog::kShownChars);
+        const QByteArray expected = payloads[size_t(r.client)].mid(r.offset + r.length - keep, keep);
+        QByteArray body = shown[i].second;
+        // A cut between CR and LF leaves a break that reads back as both.
+        if (!hex && body.size() == keep + 1 && expected.startsWith('\n'))
+            body.remove(0, 1);
+        if (body != expected)
+            return false;
+    }
+    return true;
 }
 
 int throughput(NetTab &tab, bool hex)
 {
     TcpServerTab *page = tab.tcpServerTab();
+    myTcpServer *server = page->server();
     auto *area = page->findChild<QTextEdit *>(QStringLiteral("txtDataServer"));
     page->findChild<QCheckBox *>(QStringLiteral("ckHexReceiveServer"))->setChecked(hex);
     QTcpServer probe;
@@ -221,6 +267,35 @@ int throughput(NetTab &tab, bool hex)
     auto *targets = page->findChild<QComboBox *>(QStringLiteral("cboxClient"));
     waitUntil([&] { return targets->count() == kClients + 1; }, 10000);
 
+    // Every read of the page is checked before the page takes it: it must continue its client's
+    // payload exactly. The page's own handler is connected again after this one.
+    std::vector<int> readSoFar(kClients, 0);
+    std::vector<Read> reads;
+    qint64 readTotal = 0;
+    int misplacedReads = 0;
+    int largestRead = 0;
+    QObject::disconnect(server, &myTcpServer::ClientReadData, page, &TcpServerTab::ReadClientData);
+    QObject::connect(server, &myTcpServer::ClientReadData, [&](int id, QString, int peerPort) {
+        const int client =
+            int(std::find(localPorts.begin(), localPorts.end(), peerPort) - localPorts.begin());
+        for (myTcpClient *socket : server->findChildren<myTcpClient *>()) {
+            if (socket->clientID != id || client >= kClients)
+                continue;
+            const QByteArray next = socket->peek(socket->bytesAvailable());
+            if (next.isEmpty())
+                return;
+            misplacedReads +=
+                next == payloads[size_t(client)].mid(readSoFar[size_t(client)], next.size()) ? 0 : 1;
+            reads.push_back({client, readSoFar[size_t(client)], next.size()});
+            readSoFar[size_t(client)] += next.size();
+            readTotal += next.size();
+            largestRead = qMax(largestRead, next.size());
+            return;
+        }
+    });
+    QObject::connect(server, &myTcpServer::ClientReadData, page, &TcpServerTab::ReadClientData);
+
+    const long startRss = procStatusKb("VmRSS:");
     FreezeMeter freeze;
     freeze.start();
     QElapsedTimer clock;
@@ -230,42 +305,42 @@ int throughput(NetTab &tab, bool hex)
     for (int i = 0; i < kClients; ++i)
         senders.emplace_back([&, i] { sentOk += sendAll(fds[i], payloads[i]) ? 1 : 0; });
 
-    const qint64 total = qint64(kClients) * kBytesPerClient;
-    // Connected after the page: runs once the page has shown what it read, in the last paragraph.
-    qint64 shownSoFar = 0;
-    QObject::connect(page->server(), &myTcpServer::ClientReadData, [&](int, QString, int) {
-        const QString t = area->document()->lastBlock().text();
-        const int body = t.size() - t.indexOf(QChar::LineSeparator) - 1;
-        // Each shown break stands for the two bytes CR LF.
-        shownSoFar += hex ? (body + 1) / 3 : body + t.count(QChar::LineSeparator) - 1;
-        if (qEnvironmentVariableIsSet("PELMORA_BENCH_TRACE"))
-            std::fprintf(stderr, "t=%lld shown=%d total=%lld\n", clock.elapsed(), body, shownSoFar);
-    });
-    // A deadline, so that a display that cannot keep up still gives its numbers.
-    waitUntil([&] { return shownSoFar >= total; }, 180000);
+    const qint64 total = qint64(kClients) * g_bytesPerClient;
+    if (qEnvironmentVariableIsSet("PELMORA_BENCH_TRACE")) {
+        QObject::connect(server, &myTcpServer::ClientReadData, [&](int, QString, int) {
+            std::fprintf(stderr, "t=%lld read=%d total=%lld\n", clock.elapsed(),
+                         reads.empty() ? 0 : reads.back().length, readTotal);
+        });
+    }
+    // A deadline, so that a page that cannot keep up still gives its numbers.
+    waitUntil([&] { return readTotal >= total; }, 180000);
     const qint64 elapsedMs = clock.elapsed();
     for (auto &t : senders)
         t.join();
+    // What the view still holds back goes in with its next paced insertion.
+    waitProcessingEvents(300);
     freeze.stop();
 
-    const QHash<int, QByteArray> perPort = shownPerPort(area, hex);
+    // Then the area is compared with the reads, after anything still held back is in.
+    area->findChild<ReceiveView *>()->flush();
+    int paragraphs = 0;
+    const bool tailOk = showsTheNewestReads(area, hex, reads, payloads, localPorts, &paragraphs);
     int exact = 0;
     for (int i = 0; i < kClients; ++i)
-        exact += perPort.value(localPorts[i]) == payloads[i] ? 1 : 0;
-    qint64 shownBytes = 0;
-    for (const QByteArray &b : perPort)
-        shownBytes += b.size();
-    std::printf("mode=%s clients=%d bytes_sent=%lld bytes_shown=%lld clients_exact=%d/%d senders_ok=%d "
-                "seconds=%.2f MB_per_s=%.2f longest_freeze_ms=%lld posted_latency_ms=%lld "
-                "posted_late=%lld/%lld doc_chars=%lld VmHWM_kB=%ld VmRSS_kB=%ld\n",
-                hex ? "hex" : "text", kClients, total, shownBytes, exact, kClients, sentOk.load(),
-                elapsedMs / 1000.0, total / 1048576.0 / (elapsedMs / 1000.0), freeze.worst,
-                freeze.worstPosted, freeze.late, freeze.served, qint64(area->document()->characterCount()),
-                procStatusKb("VmHWM:"), procStatusKb("VmRSS:"));
+        exact += readSoFar[size_t(i)] == payloads[size_t(i)].size() ? 1 : 0;
+    std::printf("mode=%s clients=%d bytes_sent=%lld bytes_read=%lld clients_exact=%d/%d misplaced_reads=%d "
+                "reads=%zu largest_read=%d senders_ok=%d seconds=%.2f MB_per_s=%.2f longest_freeze_ms=%lld "
+                "posted_latency_ms=%lld posted_late=%lld/%lld shown_paragraphs=%d shown_tail_ok=%d "
+                "doc_chars=%lld VmRSS_start_kB=%ld VmRSS_kB=%ld VmHWM_kB=%ld\n",
+                hex ? "hex" : "text", kClients, total, readTotal, exact, kClients, misplacedReads,
+                reads.size(), largestRead, sentOk.load(), elapsedMs / 1000.0,
+                total / 1048576.0 / (elapsedMs / 1000.0), freeze.worst, freeze.worstPosted, freeze.late,
+                freeze.served, paragraphs, tailOk ? 1 : 0, qint64(area->document()->characterCount()),
+                startRss, procStatusKb("VmRSS:"), procStatusKb("VmHWM:"));
     std::fflush(stdout);
     for (int fd : fds)
         ::close(fd);
-    return exact == kClients ? 0 : 1;
+    return exact == kClients && misplacedReads == 0 && tailOk && sentOk == kClients ? 0 : 1;
 }
 
 int churn(NetTab &tab, int rounds)
@@ -339,19 +414,20 @@ int churn(NetTab &tab, int rounds)
     return failures == 0 ? 0 : 1;
 }
 
-// One paragraph of n bytes without a break, shown as the page shows received text: how the view's
-// line breaking scales with the length of an unbroken run.
+// One paragraph of n bytes without a break, shown as the page shows received text: how the cost of
+// showing it scales with the length of an unbroken run (the area shows the newest part of a long one).
 void unbrokenParagraphs(NetTab &tab)
 {
     auto *area = tab.tcpServerTab()->findChild<QTextEdit *>(QStringLiteral("txtDataServer"));
     NetLog log(area);
     g_oneWord = true;
     for (int n = 4096; n <= 1024 * 1024; n *= 2) {
-        area->clear();
+        log.clear();
         QByteArray word = payloadFor(0).left(n);
         QElapsedTimer t;
         t.start();
         log.received(NetLog::head(QStringLiteral("127.0.0.1"), 1, QStringLiteral("  ")), word, false, false);
+        log.flush();
         QCoreApplication::processEvents();
         const qint64 ms = t.elapsed();
         std::printf("unbroken_bytes=%d append_ms=%lld\n", n, ms);
@@ -360,16 +436,33 @@ void unbrokenParagraphs(NetTab &tab)
             break;
     }
     // The same paragraphs one after another without clearing: does the cost grow with the area?
-    area->clear();
+    log.clear();
     const QByteArray word = payloadFor(1).left(64 * 1024);
     for (int i = 1; i <= 4; ++i) {
         QElapsedTimer t;
         t.start();
         log.received(NetLog::head(QStringLiteral("127.0.0.1"), 1, QStringLiteral("  ")), word, false, false);
+        log.flush();
         QCoreApplication::processEvents();
         std::printf("paragraph=%d of 64 KiB unbroken append_ms=%lld\n", i, qint64(t.elapsed()));
         std::fflush(stdout);
     }
+}
+
+// "4096", "64K", "2M": a count of bytes; 0 when the argument is no size.
+int sizeArgument(const char *arg)
+{
+    QByteArray text(arg);
+    int unit = 1;
+    if (text.endsWith('K') || text.endsWith('k'))
+        unit = 1024;
+    else if (text.endsWith('M') || text.endsWith('m'))
+        unit = 1024 * 1024;
+    if (unit != 1)
+        text.chop(1);
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n > 0 && n <= (1 << 30) / unit ? n * unit : 0;
 }
 
 } // namespace
@@ -378,19 +471,32 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("text");
-    g_oneWord = argc > 2 && qstrcmp(argv[2], "--words") == 0;
+    bool wordWrap = false;
+    for (int i = 2; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--words") == 0) {
+            g_oneWord = true;
+        } else if (qstrcmp(argv[i], "--wordwrap") == 0) {
+            wordWrap = true;
+        } else if (mode != QLatin1String("churn")) {
+            const int bytes = sizeArgument(argv[i]);
+            if (bytes == 0) {
+                std::fprintf(stderr, "not a size: %s\n", argv[i]);
+                return 2;
+            }
+            g_bytesPerClient = bytes;
+        }
+    }
     NetTab tab;
     tab.resize(840, 595);
     tab.show();
     // --wordwrap: the views break lines at word boundaries (Qt's default), for comparison.
-    for (int i = 2; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--wordwrap") == 0) {
-            for (QTextEdit *area : tab.findChildren<QTextEdit *>())
-                area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        }
+    if (wordWrap) {
+        for (QTextEdit *area : tab.findChildren<QTextEdit *>())
+            area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
     QCoreApplication::processEvents();
     if (mode == QLatin1String("unbroken")) {
+        g_bytesPerClient = qMax(g_bytesPerClient, 1024 * 1024);
         unbrokenParagraphs(tab);
         return 0;
     }

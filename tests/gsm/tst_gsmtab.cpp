@@ -262,8 +262,10 @@ void TestGsmTab::historyPane()
     QCOMPARE(lines.at(3), QStringLiteral("41 54 2B 43 53 51 0D "));
     // The explanation pane shows text, not hex.
     QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QStringLiteral("AT+CSQ  信号质量查询"));
-    // And the reply shows in the receive pane, in hex.
+    // And the reply shows in the receive pane, in hex, as does what the modem says unasked.
     QTRY_VERIFY(received().contains(QStringLiteral("2B 43 53 51 3A 20 31 36 2C 30 ")));
+    m_modem->unsolicited("RING");
+    QTRY_VERIFY(received().contains(QStringLiteral("52 49 4E 47 ")));
 
     child<QPushButton>("gsm_tx_cleanButton")->click();
     QCOMPARE(history(), QString());
@@ -321,8 +323,12 @@ void TestGsmTab::messages()
     child<QPushButton>("gsm_sendsmsButton")->click();
     waitForWrites(writes.size());
     QCOMPARE(m_modem->writes(), writes);
+    // About 100 ms apart: one arrival may be seen late and the next on time, so the bound on a single
+    // gap is loose and the whole sequence is held to the sum of its pauses.
     for (qint64 gap : gapsOf(m_modem->heard()))
-        QVERIFY2(gap >= 80 && gap < 400, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
+    const auto &p = m_modem->heard().pieces;
+    QVERIFY(p.last().first - p.first().first >= 95 * (writes.size() - 1));
     QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QString());
     QVERIFY(child<QTextEdit>("gsm_cmd_info")->toPlainText().contains(QStringLiteral("AT+CSCS  选择TE字符集。")));
     // The modem's prompt and result came back into the receive pane meanwhile.
@@ -404,7 +410,7 @@ void TestGsmTab::gprs()
     waitForWrites(2);
     QCOMPARE(m_modem->writes(), (QList<QByteArray>{"AT+CIPSEND\r", payload}));
     const qint64 gap = gapsOf(m_modem->heard()).first();
-    QVERIFY2(gap >= 80 && gap < 400, qPrintable(QString::number(gap)));
+    QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
 }
 
 void TestGsmTab::gprsSequencesArePaced()

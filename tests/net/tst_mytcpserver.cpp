@@ -161,8 +161,9 @@ void TestMyTcpServer::floodComesInBoundedReadsInOrder()
 {
     ClientPtr client = connectClient();
     QVERIFY(client);
+    // Several reads' worth, whatever the cap.
     QByteArray flood;
-    for (int i = 0; flood.size() < 300 * 1024; ++i)
+    for (int i = 0; flood.size() < qMax<qint64>(300 * 1024, 4 * myTcpClient::kMaxReadBytes); ++i)
         flood += QByteArray::number(i) + ',';
     QList<QByteArray> reads;
     QStringList events;

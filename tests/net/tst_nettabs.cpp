@@ -1,5 +1,7 @@
+#include "common/receiveview.h"
 #include "loopback.h"
 #include "scripteddialogs.h"
+#include "serial/conversions.h"
 #include "tools/net/ciplineedit.h"
 #include "tools/net/mytcpserver.h"
 #include "tools/net/netlog.h"
@@ -32,8 +34,8 @@ const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
 // The server page's templates put two spaces before the time; a rich-text view shows one.
 const QString kGap = QStringLiteral("  ?");
 
-// One entry per event: the paragraphs of a message area, line breaks inside them as "\n".
-QStringList paragraphs(QTextEdit *area)
+// One entry per event: the paragraphs the message area shows now, line breaks inside them as "\n".
+QStringList shownParagraphs(QTextEdit *area)
 {
     QStringList out;
     for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
@@ -43,6 +45,14 @@ QStringList paragraphs(QTextEdit *area)
             out << t;
     }
     return out;
+}
+
+// The same once text that the area holds back under a flood (it comes in with the next paced
+// insertion) is in: what each event has put into the area so far.
+QStringList paragraphs(QTextEdit *area)
+{
+    area->findChild<ReceiveView *>()->flush();
+    return shownParagraphs(area);
 }
 
 QString lastParagraph(QTextEdit *area)
@@ -92,6 +102,8 @@ private slots:
     void serverBroadcastReachesEveryClient();
     void serverEmptySendAreaSendsNothing();
     void serverStopWithClientsConnected();
+    void serverShowsTheNewestPartOfAHugeMessage_data();
+    void serverShowsTheNewestPartOfAHugeMessage();
 
     // TCP client page
     void clientConnectsAndExchanges_data();
@@ -99,6 +111,8 @@ private slots:
     void clientRefusedConnection();
     void clientServerCloses();
     void clientLateConnectionIsShown();
+    void clientDisconnectWithBytesStillToWrite_data();
+    void clientDisconnectWithBytesStillToWrite();
 
     // UDP page
     void udpSelfSend();
@@ -107,6 +121,8 @@ private slots:
     void udpDatagramsAreSeparateLines();
     void udpHexMarker();
     void udpPortInUse();
+    void udpFloodKeepsTheNewestParagraphs_data();
+    void udpFloodKeepsTheNewestParagraphs();
 
 private:
     template <class T> T *child(QWidget *page, const char *name)
@@ -396,6 +412,77 @@ void TestNetTabs::serverStopWithClientsConnected()
             quoted(QStringLiteral("[%1:0] To 广播 ").arg(GetLocalIP())) + kTime + "\nx ?");
 }
 
+void TestNetTabs::serverShowsTheNewestPartOfAHugeMessage_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("tail"); // what the paragraph shows after its head
+
+    const int shown = NetLog::kShownChars;
+    // Lines of a device log, much longer than the area in all.
+    QString lines;
+    for (int i = 0; lines.size() < 2 * shown; ++i)
+        lines += QStringLiteral("L%1-abcdefghijklmnopqrstuvwxyz\r\n").arg(i, 6, 10, QLatin1Char('0'));
+    QString linesTail = lines.right(shown);
+    QTest::newRow("text lines") << false << lines.toLatin1()
+                                << linesTail.replace(QLatin1String("\r\n"), "\n");
+
+    // Characters of one, two and four bytes, so that the cut falls inside a multi-byte character
+    // for any cut of the bytes; what is shown starts on a whole character all the same.
+    const QString mixed = QStringLiteral("a中b") + QString::fromUcs4(U"\U00020000") + QStringLiteral("文");
+    QString gb;
+    while (gb.size() < 2 * shown)
+        gb += mixed;
+    int from = gb.size() - shown;
+    if (gb.at(from).isLowSurrogate())
+        ++from;
+    QTest::newRow("GB18030 text") << false << text_to_bytes(gb) << gb.mid(from);
+
+    QByteArray bytes(3 * shown, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const QByteArray hexTail = bytes.right(shown / 3).toHex(' ').toUpper();
+    QTest::newRow("hex") << true << bytes << QString::fromLatin1(hexTail);
+}
+
+void TestNetTabs::serverShowsTheNewestPartOfAHugeMessage()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, tail);
+    // The page reads the whole message at once: it comes as one paragraph.
+    QVERIFY(bytes.size() <= myTcpClient::kMaxReadBytes);
+
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    child<QCheckBox>(serverPage(), "ckHexReceiveServer")->setChecked(hex);
+    const quint16 port = listen();
+    ClientPtr client = connectToServerPage(port);
+    QVERIFY(client);
+    const int before = paragraphs(log).size();
+    client->write(bytes);
+    QTRY_COMPARE(paragraphs(log).size(), before + 1);
+    QTest::qWait(200);
+    QCOMPARE(paragraphs(log).size(), before + 1);
+
+    const QString line = lastParagraph(log);
+    const QString head = quoted(QStringLiteral("[127.0.0.1:%1]").arg(client->localPort())) + kGap + kTime +
+                         (hex ? QStringLiteral(" HEX") : QString());
+    matches(line.section(QLatin1Char('\n'), 0, 0), head);
+    const QString body = line.section(QLatin1Char('\n'), 1);
+    const QString shown = body.trimmed();
+    const QString expected = tail.trimmed();
+    int differAt = 0;
+    while (differAt < shown.size() && differAt < expected.size() &&
+           shown.at(differAt) == expected.at(differAt))
+        ++differAt;
+    QVERIFY2(shown == expected,
+             qPrintable(QStringLiteral("%1 characters shown, %2 expected, first difference at %3")
+                            .arg(shown.size())
+                            .arg(expected.size())
+                            .arg(differAt)));
+    QVERIFY(log->document()->characterCount() <= NetLog::kAreaChars);
+}
+
 // ---- TCP client page --------------------------------------------------------------------------
 
 void TestNetTabs::clientConnectsAndExchanges_data()
@@ -547,6 +634,75 @@ void TestNetTabs::clientLateConnectionIsShown()
     ::close(fd);
 }
 
+void TestNetTabs::clientDisconnectWithBytesStillToWrite_data()
+{
+    QTest::addColumn<int>("peerReadsAfterMs");
+    QTest::addColumn<bool>("closesWithinTheWait");
+    QTest::newRow("peer takes them at once") << 0 << true;
+    QTest::newRow("peer takes them after the wait") << 1500 << false;
+}
+
+void TestNetTabs::clientDisconnectWithBytesStillToWrite()
+{
+    QFETCH(int, peerReadsAfterMs);
+    QFETCH(bool, closesWithinTheWait);
+
+    QTcpServer server;
+    QVERIFY(server.listen(loopback::address(), 0));
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+
+    // Small buffers on both sides, so that what the page writes stays queued until the peer reads.
+    QTcpSocket *socket = m_net->tcpClientTab()->socket();
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
+    peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    peer->setReadBufferSize(16 * 1024);
+    const QByteArray bytes(4 * 1024 * 1024, 'x');
+    socket->write(bytes);
+    QByteArray got;
+    bool reading = false;
+    QObject scope; // goes first, with what the handlers below use
+    connect(peer.get(), &QTcpSocket::readyRead, &scope, [&] {
+        if (reading)
+            got += peer->readAll();
+    });
+    QTimer::singleShot(peerReadsAfterMs, &scope, [&] {
+        reading = true;
+        got += peer->readAll();
+    });
+
+    // The click returns at once: the window stays live while the socket writes and closes.
+    const int before = paragraphs(log).size();
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    QTest::mouseClick(link, Qt::LeftButton);
+    QVERIFY2(sinceClick.elapsed() < 300, qPrintable(QString::number(sinceClick.elapsed())));
+
+    if (!closesWithinTheWait) {
+        // Nothing changes while the bytes cannot go.
+        QTest::qWait(1200);
+        QCOMPARE(link->text(), QStringLiteral("断开"));
+        QCOMPARE(paragraphs(log).size(), before);
+        QVERIFY(send->isEnabled());
+        QCOMPARE(socket->state(), QAbstractSocket::ClosingState);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link->text(), QStringLiteral("连接"), 10000);
+    if (closesWithinTheWait)
+        QVERIFY2(sinceClick.elapsed() < 1000, qPrintable(QString::number(sinceClick.elapsed())));
+    QCOMPARE(paragraphs(log).mid(before), QStringList{QStringLiteral("断开连接成功")});
+    QVERIFY(!send->isEnabled());
+    // Every byte went out before the connection closed.
+    QTRY_COMPARE(got.size(), bytes.size());
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+}
+
 // ---- UDP page ---------------------------------------------------------------------------------
 
 void TestNetTabs::udpSelfSend()
@@ -696,6 +852,65 @@ void TestNetTabs::udpPortInUse()
     QCOMPARE(lastParagraph(child<QTextEdit>(udpPage(), "txtDataUdp")), QStringLiteral("打开端口失败"));
     QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
     QVERIFY(!child<QPushButton>(udpPage(), "udp_send")->isEnabled());
+}
+
+void TestNetTabs::udpFloodKeepsTheNewestParagraphs_data()
+{
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<int>("bodyBytes"); // a sequence number, then filler
+    // Short events fill the area with paragraphs before characters, long ones the other way round.
+    QTest::newRow("short events") << NetLog::kAreaParagraphs * 3 / 2 << 3;
+    QTest::newRow("long events") << NetLog::kAreaChars / 100 << 300;
+}
+
+void TestNetTabs::udpFloodKeepsTheNewestParagraphs()
+{
+    QFETCH(int, datagrams);
+    QFETCH(int, bodyBytes);
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QUdpSocket *socket = m_net->udpTab()->socket();
+    QUdpSocket peer;
+    QVERIFY(peer.bind(loopback::address(), 0));
+
+    // Numbered in base 36 so that short events stay short; sent in bursts that the page takes in
+    // before the next, so that the system drops none.
+    const auto body = [bodyBytes](int i) {
+        return QByteArray::number(i, 36).rightJustified(3, '0').leftJustified(bodyBytes, '.');
+    };
+    for (int i = 0; i < datagrams; ++i) {
+        peer.writeDatagram(body(i), loopback::address(), port);
+        if (i % 50 == 49 || i == datagrams - 1)
+            QVERIFY(QTest::qWaitFor([&] { return !socket->hasPendingDatagrams(); }, 3000));
+    }
+    // What was held back comes in by itself.
+    const QString newest = QString::fromLatin1(body(datagrams - 1)) + QLatin1Char(' ');
+    const auto newestShown = [&] {
+        const QStringList shown = shownParagraphs(log);
+        return !shown.isEmpty() && shown.last().endsWith(newest);
+    };
+    QTRY_VERIFY(newestShown());
+
+    QTextDocument *doc = log->document();
+    QVERIFY2(doc->characterCount() <= NetLog::kAreaChars * 5 / 4,
+             qPrintable(QString::number(doc->characterCount())));
+    QVERIFY2(doc->blockCount() <= NetLog::kAreaParagraphs, qPrintable(QString::number(doc->blockCount())));
+    // One unbroken tail: whole paragraphs of consecutive events, up to the newest.
+    const QStringList p = paragraphs(log);
+    QVERIFY(p.size() > 1);
+    const QString head = quoted(QStringLiteral("[127.0.0.1:%1] ").arg(peer.localPort())) + kTime;
+    const int first = datagrams - p.size();
+    for (int i = 0; i < p.size(); ++i) {
+        matches(p.at(i).section(QLatin1Char('\n'), 0, 0), head);
+        QCOMPARE(p.at(i).section(QLatin1Char('\n'), 1),
+                 QString::fromLatin1(body(first + i)) + QLatin1Char(' '));
+    }
+    // The bound drops old events only: the area still holds most of what it can.
+    const int shownChars = doc->characterCount();
+    QVERIFY2(shownChars > NetLog::kAreaChars / 2 || p.size() > NetLog::kAreaParagraphs / 2,
+             qPrintable(QStringLiteral("%1 characters, %2 paragraphs").arg(shownChars).arg(p.size())));
 }
 
 QTEST_MAIN(TestNetTabs)

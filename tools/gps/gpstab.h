@@ -1,14 +1,26 @@
 #pragma once
 
+#include "tools/gps/nmeaparser.h"
+
+#include <QFile>
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
+class MapView;
 class PortLists;
+class QTimer;
+class ReceiveView;
 class SerialPortGroup;
+class myTcpServer;
 
 namespace Ui {
 class GpsTab;
 }
 
+// The GPS tool: sentences from a receiver on the serial port, or from one device connected to the
+// tab's TCP server, fill the position and time labels and move a marker on the web map; a device's
+// own sentences move and set up the map, ask for a picture of it and push files.
 class GpsTab : public QWidget
 {
     Q_OBJECT
@@ -17,8 +29,59 @@ public:
     ~GpsTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
+    myTcpServer *server() const { return m_server; }
+    MapView *map() const { return m_map; }
+    const GpsParser &parser() const { return m_parser; }
+
+    // The receive area keeps at most this many characters (whole paragraphs go first).
+    static constexpr int kAreaChars = 30720;
+    static constexpr int kAreaParagraphs = 2000;
+
+    // The link to the device, whichever source is active.
+    bool gps_link_active() const;
+    QByteArray gps_link_read();
+    void gps_link_send(const QByteArray &bytes);
+
+    // Shows a chunk and parses its bytes.
+    void gps_process(const QString &displayHtml, const QByteArray &bytes);
+
+public slots:
+    void gps_updata_location();
+    void onReadyRead_gps(const QByteArray &chunk);
+    void gps_tcp_server_readdata(int clientID, QString IP, int Port);
+    void gps_tcp_server_ClientConnect(int clientID, QString IP, int Port);
+    void gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port);
+
+private slots:
+    void on_gps_tcp_server_link_clicked();
+    void on_gps_com_currentIndexChanged(int index);
+    void on_gps_cleanButton_clicked();
 
 private:
+    void handle(const QList<GpsEvent> &events);
+    void sendSnapshot(const GpsEvent &request);
+    void notice(const QString &html);
+    void clearParser();
+    void resetClient();
+    void fileStalled();
+    // Waits while the window goes on; false when the tab went away meanwhile.
+    bool pause(int ms);
+
     Ui::GpsTab *ui;
     SerialPortGroup *m_portGroup;
+    myTcpServer *m_server;
+    MapView *m_map;
+    ReceiveView *m_area;
+    GpsParser m_parser;
+    QFile m_file;        // a file a device is pushing
+    QTimer *m_fileStall; // gives up on it when its bytes stop coming
+
+    int m_clientId = 0;
+    QString m_clientIp;
+    int m_clientPort = 0;
+
+    // Chunks that arrive while an earlier one is still being handled (a map move waits) are handled
+    // after it, in order.
+    QList<QPair<QString, QByteArray>> m_queue;
+    bool m_handling = false;
 };

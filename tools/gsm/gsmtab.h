@@ -38,7 +38,7 @@ public:
 
     // Both panes keep about this many of the newest characters, and at most kPaneBlocks lines.
     static constexpr int kPaneChars = 32 * 1024;
-    static constexpr int kPaneBlocks = 2000;
+    static constexpr int kPaneBlocks = 800;
 
     void gsm_set_port_controls(bool open);
     // Writes the bytes up to the first zero byte and records them in the history pane; nothing

@@ -14,11 +14,12 @@ public:
 
     int clientID;
 
-    // The most one notification carries. A fast peer otherwise fills the merge wait with a megabyte,
-    // which the page shows as one paragraph whose layout holds the window for a second or more; with
-    // the cap the rest stays in the system's buffer (the peer is slowed by TCP, nothing is lost) and
-    // comes with the next notifications, in order.
-    static constexpr qint64 kMaxReadBytes = 16 * 1024;
+    // The most one notification carries; the rest stays in the system's buffer (the peer is slowed
+    // by TCP, nothing is lost) and comes with the next notifications, in order. One notification per
+    // merge wait makes this the rate a client can reach, about 2 MB/s here. What it costs the page
+    // grows with it only where every byte is touched (decoding text, about 1 ms for 256 KiB): the
+    // page shows no more of a read than its area holds.
+    static constexpr qint64 kMaxReadBytes = 256 * 1024;
 
     // Asks for this socket to be destroyed as soon as none of its handlers is running.
     void release();

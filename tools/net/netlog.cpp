@@ -1,10 +1,12 @@
 #include "tools/net/netlog.h"
 
+#include "common/receiveview.h"
 #include "serial/conversions.h"
 
+#include <QCheckBox>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QTextCursor>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTime>
 
@@ -26,6 +28,11 @@ QByteArray netSendBytes(const QString &text, bool hex)
     return text_to_bytes(lines.replace(QLatin1Char('\n'), QLatin1String("\r\n")));
 }
 
+NetLog::NetLog(QTextEdit *area)
+    : m_view(new ReceiveView(area, kAreaChars, kAreaParagraphs))
+{
+}
+
 QString NetLog::timeText()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
@@ -37,41 +44,54 @@ QString NetLog::head(const QString &address, int port, const QString &separator)
            separator + timeText();
 }
 
-void NetLog::moveToEnd()
-{
-    QTextCursor cursor = m_area->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    m_area->setTextCursor(cursor);
-}
-
 void NetLog::notice(const QString &text)
 {
-    moveToEnd();
-    m_area->append(QStringLiteral("<font color=\"SteelBlue \">") + text + QStringLiteral("</font>"));
-    moveToEnd();
+    m_view->appendParagraph(QStringLiteral("<font color=\"SteelBlue \">") + text + QStringLiteral("</font>"));
 }
 
 void NetLog::append(const char *colour, const QString &head, bool hexMarker, const QString &body)
 {
-    moveToEnd();
     // Built by concatenation: received text must never be taken for a %-placeholder.
     QString line = QStringLiteral("<font color=\"") + QLatin1String(colour) + QStringLiteral("\">") + head;
     if (hexMarker)
         line += QStringLiteral(" HEX");
     line += QStringLiteral("</font><br>") + body;
-    m_area->append(line);
-    moveToEnd();
+    m_view->appendParagraph(line);
+}
+
+void NetLog::clear()
+{
+    m_view->clear();
+}
+
+void NetLog::flush()
+{
+    m_view->flush();
 }
 
 namespace {
 
 // Bytes as the log shows them: hex pairs, or text that reads literally whatever markup it holds.
 // Received text keeps a lone CR; the echo of a send drops every CR so that CR LF reads as one break.
+// Only the newest NetLog::kShownChars characters are shown.
 QString shownBytes(const QByteArray &bytes, bool hex, bool dropCarriageReturns)
 {
-    if (hex)
-        return bytes_to_hex_text(bytes);
-    QString text = bytes_to_text(bytes).toHtmlEscaped();
+    if (hex) {
+        // Three characters a byte: bytes that could not be shown are not converted at all.
+        const int keep = NetLog::kShownChars / 3;
+        return bytes_to_hex_text(bytes.size() > keep ? bytes.right(keep) : bytes);
+    }
+    // GB18030 cannot be decoded from the middle: a cut between the bytes of one character may still
+    // read as other valid characters. So all of it is decoded (a few ms a megabyte) and the text is
+    // cut, which every character boundary allows. Each character shows as at most one.
+    QString text = bytes_to_text(bytes);
+    if (text.size() > NetLog::kShownChars) {
+        int from = text.size() - NetLog::kShownChars;
+        if (text.at(from).isLowSurrogate())
+            ++from;
+        text.remove(0, from);
+    }
+    text = text.toHtmlEscaped();
     if (dropCarriageReturns)
         text.remove(QLatin1Char('\r'));
     else
@@ -90,4 +110,17 @@ void NetLog::received(const QString &head, const QByteArray &bytes, bool hex, bo
 void NetLog::sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker)
 {
     append("Green ", head, hex && hexMarker, shownBytes(bytes, hex, true) + QLatin1Char(' '));
+}
+
+void NetLog::sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
+                       const std::function<QString(const QByteArray &)> &deliver)
+{
+    const QString text = from.text->toPlainText();
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = netSendBytes(text, from.hex->isChecked());
+    const QString head = deliver(bytes);
+    sent(head, bytes, hexShow, hexMarker);
+    if (from.clearAfter->isChecked())
+        from.text->clear();
 }

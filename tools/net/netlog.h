@@ -3,9 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
-class QTextEdit;
+#include <functional>
 
-// What the three network pages share: the message log and the way typed text becomes bytes.
+class QCheckBox;
+class QPlainTextEdit;
+class QTextEdit;
+class ReceiveView;
+
+// What the three network pages share: the message log, the way typed text becomes bytes and the
+// send click's common part.
 
 // The first IPv4 address of this host's name, else "0.0.0.0". The lookup blocks.
 QString GetLocalIP();
@@ -13,14 +19,33 @@ QString GetLocalIP();
 // Bytes for the send area's text: hex pairs, or GB18030 text with every typed line break sent as CR LF.
 QByteArray netSendBytes(const QString &text, bool hex);
 
-// One message area: every event is one rich-text paragraph and the view follows the end.
+// The send side of a page.
+struct NetSendArea
+{
+    QPlainTextEdit *text;
+    QCheckBox *hex;        // the text is hex pairs
+    QCheckBox *clearAfter; // empty the area once sent
+};
+
+// One message area: every event is one rich-text paragraph, the area keeps only the newest ones and
+// follows the end (through a ReceiveView, which also paces insertions under a flood).
 class NetLog
 {
 public:
-    explicit NetLog(QTextEdit *area)
-        : m_area(area)
-    {
-    }
+    // The area keeps at most this many characters (a quarter more before it is cut) and paragraphs:
+    // a full area takes about 2 MB, where an unbounded one grew by some 14 bytes a byte shown. One
+    // insertion may lay the whole area out, about 0.4 us a character, so this also bounds how long
+    // one insertion holds the window (25 ms here, twice that the first time). The areas always show
+    // their scroll bar: one that appears makes the area lay all its text out a second time. A
+    // paragraph takes some 0.7 KB however short, and adding one to an area full of paragraphs costs
+    // about 1 us for each paragraph it holds.
+    static constexpr int kAreaChars = 64 * 1024;
+    static constexpr int kAreaParagraphs = 2000;
+    // The most characters of data one paragraph shows: a longer message shows its newest part only,
+    // and its head always stays with it.
+    static constexpr int kShownChars = kAreaChars - 256;
+
+    explicit NetLog(QTextEdit *area);
 
     static QString timeText();
     // "[address:port]", the separator, then the time of day.
@@ -35,10 +60,19 @@ public:
     // Sent bytes; carriage returns are left out of the text, so a CR LF reads as one break.
     void sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker = true);
 
-    void moveToEnd();
+    // The part of a send click the pages share. Nothing happens when the send area is empty;
+    // otherwise its bytes go to deliver, which writes them and returns the head of their echo, the
+    // echo is shown (hex when hexShow) and the area is emptied if the page clears after sending.
+    void sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
+                   const std::function<QString(const QByteArray &)> &deliver);
+
+    // Empties the area, text still held back included.
+    void clear();
+    // Puts text held back under a flood into the area now.
+    void flush();
 
 private:
     void append(const char *colour, const QString &head, bool hexMarker, const QString &body);
 
-    QTextEdit *m_area;
+    ReceiveView *m_view; // owned by the area
 };

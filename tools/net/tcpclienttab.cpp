@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -32,6 +33,10 @@ TcpClientTab::TcpClientTab(QWidget *parent)
     connect(tcpClientSocket, &QTcpSocket::readyRead, this, &TcpClientTab::ClientReadData);
     connect(tcpClientSocket, &QTcpSocket::errorOccurred, this, &TcpClientTab::ClientReadError);
     connect(tcpClientSocket, &QTcpSocket::connected, this, &TcpClientTab::lateConnection);
+    connect(tcpClientSocket, &QTcpSocket::disconnected, this, &TcpClientTab::closedAsAsked);
+
+    m_disconnectWait = new QTimer(this);
+    m_disconnectWait->setSingleShot(true);
 }
 
 TcpClientTab::~TcpClientTab()
@@ -43,14 +48,45 @@ TcpClientTab::~TcpClientTab()
 
 void TcpClientTab::on_tcp_client_link_clicked()
 {
-    if (ui->tcp_client_link->text() == trMain("连接")) {
+    // A connection that is still sending its last bytes before it closes counts as connected.
+    const QAbstractSocket::SocketState state = tcpClientSocket->state();
+    if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::ClosingState)
+        disconnectFromServer();
+    else
         connectToServer();
+}
+
+void TcpClientTab::disconnectFromServer()
+{
+    // The click already waits for this socket to close.
+    if (m_disconnectWait->isActive())
+        return;
+    m_disconnectAsked = true;
+    // With nothing left to write the socket closes at once, and closedAsAsked has run already.
+    tcpClientSocket->disconnectFromHost();
+    if (!m_disconnectAsked)
+        return;
+    if (tcpClientSocket->state() == QAbstractSocket::UnconnectedState) {
+        leaveConnectedState();
         return;
     }
-    tcpClientSocket->disconnectFromHost();
-    if (tcpClientSocket->state() != QAbstractSocket::UnconnectedState &&
-        !tcpClientSocket->waitForDisconnected(kDisconnectWaitMs))
-        return;
+    // Bytes still to be written keep the socket open; the window stays live while it closes. If it
+    // has not closed within the wait, the page still shows the connection, which is still there.
+    m_disconnectWait->start(kDisconnectWaitMs);
+}
+
+void TcpClientTab::closedAsAsked()
+{
+    // Also after the click's wait is over: the page must not go on offering "断开" for a socket
+    // that has closed.
+    if (m_disconnectAsked)
+        leaveConnectedState();
+}
+
+void TcpClientTab::leaveConnectedState()
+{
+    m_disconnectWait->stop();
+    m_disconnectAsked = false;
     ui->tcp_client_link->setText(trMain("连接"));
     m_log->notice(trMain("断开连接成功"));
     ui->tcp_client_send->setEnabled(false);
@@ -62,6 +98,7 @@ void TcpClientTab::connectToServer()
     if (m_waitingForConnection)
         return;
     m_waitingForConnection = true;
+    m_disconnectAsked = false;
     tcpClientSocket->connectToHost(ui->tcp_ip_c->text(), quint16(ui->tcp_port_c->value()),
                                    QIODevice::ReadWrite);
     for (int i = 0; i < kConnectChecks; ++i) {
@@ -86,8 +123,9 @@ void TcpClientTab::enterConnectedState()
 void TcpClientTab::lateConnection()
 {
     // The attempt outlived the click's wait and has now succeeded: the page must say so, or it
-    // would offer "连接" for a socket that is already connected.
-    if (!m_waitingForConnection && ui->tcp_client_link->text() == trMain("连接"))
+    // would offer "连接" for a socket that is already connected. (While the click waits, the click
+    // itself says so.)
+    if (!m_waitingForConnection)
         enterConnectedState();
 }
 
@@ -110,23 +148,18 @@ void TcpClientTab::ClientReadData()
 
 void TcpClientTab::on_tcp_client_send_clicked()
 {
-    const QString text = ui->tcp_client_textEdit->toPlainText();
-    if (text.isEmpty())
-        return;
-    const QByteArray bytes = netSendBytes(text, ui->ckHexSendClient->isChecked());
-    // A socket that is neither connected nor connecting has nowhere to put the bytes.
-    if (tcpClientSocket->isOpen())
-        tcpClientSocket->write(bytes);
-    const QString head =
-        NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort());
-    m_log->sent(head, bytes, ui->ckHexReceiveClient->isChecked());
-    if (ui->client_send_clean->isChecked())
-        ui->tcp_client_textEdit->clear();
+    const NetSendArea from{ui->tcp_client_textEdit, ui->ckHexSendClient, ui->client_send_clean};
+    m_log->sendTyped(from, ui->ckHexReceiveClient->isChecked(), true, [this](const QByteArray &bytes) {
+        // A socket that is neither connected nor connecting has nowhere to put the bytes.
+        if (tcpClientSocket->isOpen())
+            tcpClientSocket->write(bytes);
+        return NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort());
+    });
 }
 
 void TcpClientTab::on_tcp_client_rx_clean_clicked()
 {
-    ui->txtDataClient->clear();
+    m_log->clear();
 }
 
 void TcpClientTab::on_tcp_client_tx_clean_clicked()

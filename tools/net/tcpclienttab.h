@@ -5,6 +5,7 @@
 
 class NetLog;
 class QTcpSocket;
+class QTimer;
 
 namespace Ui {
 class TcpClientTab;
@@ -32,9 +33,16 @@ private:
     void connectToServer();
     void enterConnectedState();
     void lateConnection();
+    void disconnectFromServer();
+    void closedAsAsked();
+    void leaveConnectedState();
 
     Ui::TcpClientTab *ui;
     QTcpSocket *tcpClientSocket;
     NetLog *m_log;
     bool m_waitingForConnection = false;
+    // The user asked to disconnect and the socket has not closed yet.
+    bool m_disconnectAsked = false;
+    // Runs while a disconnect click waits for the socket to close.
+    QTimer *m_disconnectWait;
 };

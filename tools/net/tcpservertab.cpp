@@ -44,7 +44,7 @@ TcpServerTab::~TcpServerTab()
 
 void TcpServerTab::on_tcp_server_link_clicked()
 {
-    if (ui->tcp_server_link->text() == trMain("监听")) {
+    if (!m_server->isListening()) {
         m_server->SetMaxConnections(ui->tcp_link_maxnum->value());
         if (!m_server->listen(QHostAddress::AnyIPv4, quint16(ui->tcp_port_s->value()))) {
             m_log->notice(trMain("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
@@ -88,30 +88,26 @@ void TcpServerTab::ReadClientData(int clientID, QString IP, int Port)
 
 void TcpServerTab::on_tcp_server_send_clicked()
 {
-    const QString text = ui->tcp_server_textEdit->toPlainText();
-    if (text.isEmpty())
-        return;
-    const int target = ui->cboxClient->currentData().toInt();
-    const QByteArray bytes = netSendBytes(text, ui->ckHexSendServer->isChecked());
-    QString label;
-    if (target != 0) {
-        label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
-        m_server->SendData(target, bytes);
-    } else {
-        label = trMain("To 广播");
-        for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
-            m_server->SendData(ui->cboxClient->itemData(i).toInt(), bytes);
-    }
-    const QString head =
-        NetLog::head(GetLocalIP(), m_server->serverPort(), QLatin1Char(' ') + label + QLatin1Char(' '));
-    m_log->sent(head, bytes, ui->ckHexReceiveServer->isChecked());
-    if (ui->server_send_clean->isChecked())
-        ui->tcp_server_textEdit->clear();
+    const NetSendArea from{ui->tcp_server_textEdit, ui->ckHexSendServer, ui->server_send_clean};
+    m_log->sendTyped(from, ui->ckHexReceiveServer->isChecked(), true, [this](const QByteArray &bytes) {
+        const int target = ui->cboxClient->currentData().toInt();
+        QString label;
+        if (target != 0) {
+            label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
+            m_server->SendData(target, bytes);
+        } else {
+            label = trMain("To 广播");
+            for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
+                m_server->SendData(ui->cboxClient->itemData(i).toInt(), bytes);
+        }
+        return NetLog::head(GetLocalIP(), m_server->serverPort(),
+                            QLatin1Char(' ') + label + QLatin1Char(' '));
+    });
 }
 
 void TcpServerTab::on_tcp_server_rx_clean_clicked()
 {
-    ui->txtDataServer->clear();
+    m_log->clear();
 }
 
 void TcpServerTab::on_tcp_server_tx_clean_clicked()

@@ -41,7 +41,7 @@ UdpTab::~UdpTab()
 
 void UdpTab::on_udp_link_clicked()
 {
-    if (ui->udp_link->text() == trMain("打开")) {
+    if (udpSocket->state() != QAbstractSocket::BoundState) {
         // Exclusive: a port another program (or another copy of this one) holds must fail to open
         // rather than quietly share the datagrams.
         if (!udpSocket->bind(QHostAddress::AnyIPv4, quint16(ui->udp_port_c->value()),
@@ -65,6 +65,9 @@ void UdpTab::UdpReadError(QAbstractSocket::SocketError error)
     Q_UNUSED(error);
     udpSocket->close();
     m_log->notice(trMain("错误,原因:") + udpSocket->errorString().toHtmlEscaped());
+    // The port is closed now: the page offers to open it again.
+    ui->udp_link->setText(trMain("打开"));
+    ui->udp_send->setEnabled(false);
 }
 
 void UdpTab::UdpReadData()
@@ -95,21 +98,17 @@ void UdpTab::on_udp_send_clicked()
     if (ui->udp_send_obj->findText(target, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         ui->udp_send_obj->addItem(target);
 
-    const QString text = ui->udp_textEdit->toPlainText();
-    if (text.isEmpty())
-        return;
-    const QByteArray bytes = netSendBytes(text, ui->ckHexSendUdp->isChecked());
-    udpSocket->writeDatagram(bytes, QHostAddress(address), port);
-    const QString head = NetLog::head(GetLocalIP(), udpSocket->localPort());
+    const NetSendArea from{ui->udp_textEdit, ui->ckHexSendUdp, ui->udp_send_clean};
     // The echo never carries the HEX marker, even when it shows hex.
-    m_log->sent(head, bytes, ui->ckHexReceiveUdp->isChecked(), false);
-    if (ui->udp_send_clean->isChecked())
-        ui->udp_textEdit->clear();
+    m_log->sendTyped(from, ui->ckHexReceiveUdp->isChecked(), false, [&](const QByteArray &bytes) {
+        udpSocket->writeDatagram(bytes, QHostAddress(address), port);
+        return NetLog::head(GetLocalIP(), udpSocket->localPort());
+    });
 }
 
 void UdpTab::on_udp_rx_clean_clicked()
 {
-    ui->txtDataUdp->clear();
+    m_log->clear();
 }
 
 void UdpTab::on_udp_tx_clean_clicked()
