@@ -37,6 +37,7 @@ private slots:
     void cleanup();
 
     void receiverFillsLabelsAndMovesTheMap();
+    void receiverLogThroughThePort();
     void receiveArea();
     void deviceConnectsAndIsAlone();
     void mapPictureReplies_data();
@@ -183,6 +184,36 @@ void TestGpsTab::receiverFillsLabelsAndMovesTheMap()
     const QJsonArray marker = mapState().value(QStringLiteral("marker")).toArray();
     QCOMPARE(marker.at(0).toDouble(), 4.33539);
     QCOMPARE(marker.at(1).toDouble(), -0.5094633);
+}
+
+// A real receiver's log (southern hemisphere, six decimals of minutes, GPGSA saying 2D), in irregular
+// pieces through the port: the labels end as the log's last sentences say, the marker where gpsd puts it.
+void TestGpsTab::receiverLogThroughThePort()
+{
+    QFile f(QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea/quectel.log"));
+    if (!f.exists())
+        QSKIP("the receiver logs are not here");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    auto *box = widget<QComboBox>("gps_portBox");
+    box->setCurrentIndex(box->findText(m_boardPath));
+    widget<QPushButton>("openCloseButton_gps")->click();
+    QVERIFY(m_tab->portGroup()->isOpen());
+    for (int at = 0, step = 1; at < log.size(); at += step, step = (step * 37 + 11) % 700 + 1) {
+        QVERIFY(m_board->write(log.mid(at, step)));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE(label("label_gps_utc_time"), QStringLiteral("02时21分02.000秒"));
+    QCOMPARE(label("label_latitude"), QStringLiteral("-36.7459913S"));
+    QCOMPARE(label("label_latitude_2"), QStringLiteral("=36°44.759484'S"));
+    QCOMPARE(label("label_longitude"), QStringLiteral("174.7345483E"));
+    QCOMPARE(label("label_gps_utc8_time"), QStringLiteral("10时21分02.000秒"));
+    QCOMPARE(label("label_lgps_high"), QStringLiteral("56.1米"));
+    QCOMPARE(label("label_gps_num_view"), QStringLiteral("16"));
+    QCOMPARE(label("label_gps_location"), QStringLiteral("2D定位"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble() + 36.7459914) < 2e-7,
+                             5000);
+    QVERIFY(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble() - 174.7345484) < 2e-7);
 }
 
 void TestGpsTab::receiveArea()
