@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    Updater::runScriptRunnerIfAsked(argc, argv); // returns unless started to carry out an update script
     QApplication app(argc, argv);
     // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.

@@ -2,11 +2,14 @@
 """A map tile server for tests: every tile of a layer is one solid colour.
 
 /normal/... is red, /hybrid/... is green, /labels/... is transparent. It listens on 127.0.0.1 on a
-free port, prints that port on its first line, and counts the tiles it served on /count.
+free port, prints that port on its first line, and counts the tiles it served on /count. It ends when
+its standard input closes, so it never outlives the test that started it.
 """
 import http.server
 import struct
+import os
 import sys
+import threading
 import zlib
 
 
@@ -50,8 +53,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def exit_with_stdin():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
+threading.Thread(target=exit_with_stdin, daemon=True).start()
 try:
     server.serve_forever()
 except KeyboardInterrupt:

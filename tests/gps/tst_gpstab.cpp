@@ -87,7 +87,9 @@ void TestGpsTab::initTestCase()
 void TestGpsTab::cleanupTestCase()
 {
     QDir::setCurrent(m_oldDir);
-    m_tiles.kill();
+    m_tiles.closeWriteChannel(); // the server ends with its input
+    if (!m_tiles.waitForFinished(3000))
+        m_tiles.kill();
     m_tiles.waitForFinished();
 }
 

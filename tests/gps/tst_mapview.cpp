@@ -61,7 +61,9 @@ void TestMapView::initTestCase()
 void TestMapView::cleanupTestCase()
 {
     delete m_view;
-    m_tiles.kill();
+    m_tiles.closeWriteChannel(); // the server ends with its input
+    if (!m_tiles.waitForFinished(3000))
+        m_tiles.kill();
     m_tiles.waitForFinished();
 }
 
