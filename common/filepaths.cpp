@@ -18,5 +18,6 @@ QString typedPath(const QString &text)
 
 QString chooseFileToOpen(const QString &filter)
 {
-    return Dialogs::getOpenFileName(nullptr, trMain("选择文件"), QCoreApplication::applicationDirPath(), filter);
+    return Dialogs::getOpenFileName(nullptr, trMain("选择文件"), QCoreApplication::applicationDirPath(),
+                                    filter);
 }

@@ -65,9 +65,10 @@ bool ReceiveRecorder::start()
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     const QFileInfo info(path);
     if (!path.isEmpty() && info.exists() && info.size() > 0) {
-        mode |= Dialogs::question(nullptr, questionTitle, trMain("文件非空，是否追加？（确定则追加,取消则覆盖）"))
-                    ? QIODevice::Append
-                    : QIODevice::Truncate;
+        mode |=
+            Dialogs::question(nullptr, questionTitle, trMain("文件非空，是否追加？（确定则追加,取消则覆盖）"))
+                ? QIODevice::Append
+                : QIODevice::Truncate;
     }
     if (!path.isEmpty() && m_file.open(mode))
         return true;

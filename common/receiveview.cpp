@@ -103,8 +103,8 @@ void ReceiveView::appendParagraph(const QString &html)
     m_pendingParas << html;
     m_pendingParaChars += html.size();
     // Markup is longer than the text it shows, so this keeps at least what the area can hold.
-    while (m_pendingParas.size() > 1 &&
-           (m_pendingParas.size() > m_maxBlocks || m_pendingParaChars - m_pendingParas.first().size() > m_maxChars)) {
+    while (m_pendingParas.size() > 1 && (m_pendingParas.size() > m_maxBlocks ||
+                                         m_pendingParaChars - m_pendingParas.first().size() > m_maxChars)) {
         m_pendingParaChars -= m_pendingParas.takeFirst().size();
         m_pendingReplaces = true;
     }

@@ -67,8 +67,8 @@ private:
     const int m_maxBlocks;
     const bool m_rich;
 
-    QString m_pendingText;        // plain: decoded, not yet inserted
-    QStringList m_pendingParas;   // rich: paragraphs not yet inserted
+    QString m_pendingText;      // plain: decoded, not yet inserted
+    QStringList m_pendingParas; // rich: paragraphs not yet inserted
     int m_pendingParaChars = 0;
     bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows
 

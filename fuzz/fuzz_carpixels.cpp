@@ -92,7 +92,8 @@ void fuzzImage(InputReader &in, Pixels &px)
         std::unique_ptr<uchar[]> out(new uchar[size_t(count)]);
         CarImage::expandBinarised(payload.get(), count, highBitFirst, oneIsBlack, out.get());
         for (int i = 0; i < count; ++i) {
-            const int bit = i < count / 8 * 8 ? (payload[size_t(i / 8)] >> (highBitFirst ? 7 - i % 8 : i % 8)) & 1 : 0;
+            const int bit =
+                i < count / 8 * 8 ? (payload[size_t(i / 8)] >> (highBitFirst ? 7 - i % 8 : i % 8)) & 1 : 0;
             FUZZ_CHECK(out[size_t(i)] == (bit == oneIsBlack ? 0 : 255));
         }
     }
@@ -127,7 +128,8 @@ void fuzzImage(InputReader &in, Pixels &px)
         std::unique_ptr<uchar[]> out(new uchar[size_t(2 * n)]);
         CarImage::swapPairs(pairs.get(), n, out.get());
         for (int i = 0; i < n; ++i)
-            FUZZ_CHECK(out[size_t(2 * i)] == pairs[size_t(2 * i + 1)] && out[size_t(2 * i + 1)] == pairs[size_t(2 * i)]);
+            FUZZ_CHECK(out[size_t(2 * i)] == pairs[size_t(2 * i + 1)] &&
+                       out[size_t(2 * i + 1)] == pairs[size_t(2 * i)]);
         CarImage::swapPairs(out.get(), n, out.get());
         FUZZ_CHECK(std::equal(out.get(), out.get() + 2 * n, pairs.get()));
     }
@@ -147,7 +149,8 @@ void fuzzImage(InputReader &in, Pixels &px)
         for (int x = 0; x < vw; ++x) {
             const int sx = int(qint64(x) * w / vw);
             FUZZ_CHECK(scaledGrey.pixel(x, y) == greyRgb(grey[size_t(sy * w + sx)]));
-            const uint p = uint(rgb[size_t(2 * (sy * w + sx))]) | uint(rgb[size_t(2 * (sy * w + sx) + 1)]) << 8;
+            const uint p = uint(rgb[size_t(2 * (sy * w + sx))]) | uint(rgb[size_t(2 * (sy * w + sx) + 1)])
+                                                                      << 8;
             const QRgb c = scaledRgb.pixel(x, y);
             FUZZ_CHECK(qAlpha(c) == 255);
             checkWidened((p >> 11) & 0x1F, 5, qRed(c));

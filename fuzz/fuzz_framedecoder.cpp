@@ -85,7 +85,8 @@ int payloadLength(uint8_t b)
 void checkFindCandidate(const unsigned char *begin, const unsigned char *end)
 {
     const unsigned char *naive = begin;
-    while (end - naive >= 2 && !(naive[0] >= 1 && naive[0] <= 3 && naive[1] == static_cast<unsigned char>(~naive[0])))
+    while (end - naive >= 2 &&
+           !(naive[0] >= 1 && naive[0] <= 3 && naive[1] == static_cast<unsigned char>(~naive[0])))
         ++naive;
     if (end - naive < 2)
         naive = end;

@@ -5,8 +5,9 @@
 // Input: one byte of flags, one byte for the number of piece sizes, the piece sizes at the very end,
 // and the stream in between. With flag bit 0 the stream is a token program: a byte 0x80 + i stands
 // for token i below (whole sentences and pieces of them, GB18030 characters, a zero byte and, with
-// flag bits 1 and 2, a run long enough to pass the sentence limit), other bytes for themselves. A piece size of 0xFF is the tab's
-// file stall time-out (abortFile), 0xFE a restart of the source (clear), 0xC0..0xFD an empty read.
+// flag bits 1 and 2, a run long enough to pass the sentence limit), other bytes for themselves. A piece size
+// of 0xFF is the tab's file stall time-out (abortFile), 0xFE a restart of the source (clear), 0xC0..0xFD an
+// empty read.
 #include "fuzzsupport.h"
 
 #include "serial/conversions.h"
@@ -30,15 +31,64 @@ const char *const kTokens[] = {
     "$GPRMC,201530.25,A,0420.8281,S,00030.0000,W,0.5,54.7,311299,,,A*6C\r\n",
     "$GPVTG,54.7,T,,M,0.5,N,36.0,K*48\r\n",
     "$GPGGA,081530.25,3020.1234,N,12030.5678,E,1,08,0.9,56.1,M,37.0,M,,*41\r\n",
-    "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n", "$GPGSV,3,1,11,12,73,067,33*75\r\n",
-    "$QRLOC,3020.1234,N,12030.5678,E*", "$QRPLO,0420.8281,S,00030.0000,W*", "$QRSET,5,S,JPG,640,480*",
-    "$QRSET,25,N,RGB565,0,0*", "$QRFLE,5,a.txt*", "$QRFLE,3,..*", "$QRFLE,70000000,big*",
+    "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n",
+    "$GPGSV,3,1,11,12,73,067,33*75\r\n",
+    "$QRLOC,3020.1234,N,12030.5678,E*",
+    "$QRPLO,0420.8281,S,00030.0000,W*",
+    "$QRSET,5,S,JPG,640,480*",
+    "$QRSET,25,N,RGB565,0,0*",
+    "$QRFLE,5,a.txt*",
+    "$QRFLE,3,..*",
+    "$QRFLE,70000000,big*",
     // Pieces of them.
-    "$GPRMC,", "$GPVTG,", "$GPGGA,", "$GPGSA,", "$GPGSV,", "$GPGLL,", "$QRLOC,", "$QRPLO,", "$QRSET,", "$QRFLE,",
-    "$GNRMC,", "3020.1234", "12030.5678", "0420.8281", "00030.0000", "3644.759484", ",A,", ",V,", ",N,", ",S,",
-    ",E,", ",W,", "081530.25", "235959.99", "010513", "311299", "*6C\r\n", "*", "$", ",", ",,,,,,", "JPG",
-    "RGB565", "19", "25", "\xB8\xDF", "\x81\x39\xEE\x39", "\x81", "\xFF", "a.txt", "../", "..", "5", "0", "3",
-    "36.0", "-1", "12",
+    "$GPRMC,",
+    "$GPVTG,",
+    "$GPGGA,",
+    "$GPGSA,",
+    "$GPGSV,",
+    "$GPGLL,",
+    "$QRLOC,",
+    "$QRPLO,",
+    "$QRSET,",
+    "$QRFLE,",
+    "$GNRMC,",
+    "3020.1234",
+    "12030.5678",
+    "0420.8281",
+    "00030.0000",
+    "3644.759484",
+    ",A,",
+    ",V,",
+    ",N,",
+    ",S,",
+    ",E,",
+    ",W,",
+    "081530.25",
+    "235959.99",
+    "010513",
+    "311299",
+    "*6C\r\n",
+    "*",
+    "$",
+    ",",
+    ",,,,,,",
+    "JPG",
+    "RGB565",
+    "19",
+    "25",
+    "\xB8\xDF",
+    "\x81\x39\xEE\x39",
+    "\x81",
+    "\xFF",
+    "a.txt",
+    "../",
+    "..",
+    "5",
+    "0",
+    "3",
+    "36.0",
+    "-1",
+    "12",
 };
 constexpr int kTokenCount = int(sizeof(kTokens) / sizeof(kTokens[0]));
 // Token kTokenCount is a zero byte, kTokenCount + 1 the long run.
@@ -169,7 +219,8 @@ void checkEvent(const GpsEvent &e)
     case GpsEvent::FileComplete:
     case GpsEvent::FileAborted:
         // Only a plain name in the working directory.
-        FUZZ_CHECK(!e.fileName.isEmpty() && e.fileName != QLatin1String(".") && e.fileName != QLatin1String(".."));
+        FUZZ_CHECK(!e.fileName.isEmpty() && e.fileName != QLatin1String(".") &&
+                   e.fileName != QLatin1String(".."));
         FUZZ_CHECK(!e.fileName.contains(QLatin1Char('/')) && !e.fileName.contains(QLatin1Char('\\')));
         FUZZ_CHECK(e.fileSize >= 0 && e.fileSize <= GpsParser::kMaxFileBytes);
         if (e.kind == GpsEvent::FileComplete)
@@ -212,7 +263,8 @@ void checkCoordText(const QByteArray &field)
     FUZZ_CHECK(shown <= minutes / 60 + 1e-12);
     FUZZ_CHECK(shown > minutes / 60 - 2.2e-7);
     const QString map = gpsMapNumber(t);
-    FUZZ_CHECK(map.toDouble() == t.toDouble() && (map.size() < 2 || map.at(0) != QLatin1Char('0') || map.at(1) == QLatin1Char('.')));
+    FUZZ_CHECK(map.toDouble() == t.toDouble() &&
+               (map.size() < 2 || map.at(0) != QLatin1Char('0') || map.at(1) == QLatin1Char('.')));
 }
 
 } // namespace
@@ -231,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rawSize <= 16)
         checkCoordText(QByteArray(reinterpret_cast<const char *>(raw), int(rawSize)));
     const QByteArray reply = mapImageReply(stream.left(300));
-    FUZZ_CHECK(reply.size() == qMin(n, 300) + 9 && uchar(reply[3]) == uchar(qMin(n, 300)) && reply.endsWith("\xFD\x02"));
+    FUZZ_CHECK(reply.size() == qMin(n, 300) + 9 && uchar(reply[3]) == uchar(qMin(n, 300)) &&
+               reply.endsWith("\xFD\x02"));
 
     // The cuts, stalls and restarts, from the piece sizes.
     std::vector<Action> actions;

@@ -88,9 +88,10 @@ double valueOf(InputReader &in)
         return v;
     }
     case 5: {
-        const double edge[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min()};
+        const double edge[] = {
+            std::numeric_limits<double>::max(),        -std::numeric_limits<double>::max(),
+            std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+            std::numeric_limits<double>::lowest(),     std::numeric_limits<double>::min()};
         return edge[in.byte() % 6];
     }
     default:
@@ -178,7 +179,8 @@ void checkChannel(InputReader &in)
         case 3: {
             // A run of values: constant, rising, falling or scattered, with gaps of NaN.
             // Mostly short; a long one (up to two chunks) when the code's top bit is set.
-            const qint64 n = qMin<qint64>(appendBudget, code & 0x80 ? 1 + in.u16() + in.byte() * 256 : 1 + in.byte());
+            const qint64 n =
+                qMin<qint64>(appendBudget, code & 0x80 ? 1 + in.u16() + in.byte() * 256 : 1 + in.byte());
             appendBudget -= n;
             const double base = valueOf(in);
             const uint8_t shape = in.byte();

@@ -7,12 +7,12 @@
 #include <cstring>
 
 // A failed check is a finding: libFuzzer records the input when the process aborts.
-#define FUZZ_CHECK(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond)) {                                                                            \
-            std::fprintf(stderr, "check failed: %s at %s:%d\n", #cond, __FILE__, __LINE__);      \
-            std::abort();                                                                         \
-        }                                                                                         \
+#define FUZZ_CHECK(cond)                                                                                     \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "check failed: %s at %s:%d\n", #cond, __FILE__, __LINE__);                  \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 // Takes parameters from the front of the fuzz input; past its end every read gives zeros, so each

@@ -43,13 +43,14 @@ qint64 statusKb(const char *key)
 struct DeviceResult
 {
     int requests = 0;
-    int replies = 0;     // complete and well formed
-    int bad = 0;         // malformed
+    int replies = 0;      // complete and well formed
+    int bad = 0;          // malformed
     qint64 slowestMs = 0; // request to complete reply
 };
 
 // The device, on its own thread with a plain blocking socket.
-void runDevice(quint16 port, int seconds, const QByteArray &format, DeviceResult &out, std::atomic<bool> &done)
+void runDevice(quint16 port, int seconds, const QByteArray &format, DeviceResult &out,
+               std::atomic<bool> &done)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -115,7 +116,8 @@ void runDevice(quint16 port, int seconds, const QByteArray &format, DeviceResult
 
 int main(int argc, char **argv)
 {
-    for (const char *name : {"PELMORA_MAP_TILE_URL", "PELMORA_MAP_HYBRID_TILE_URL", "PELMORA_MAP_HYBRID_LABEL_URL"})
+    for (const char *name :
+         {"PELMORA_MAP_TILE_URL", "PELMORA_MAP_HYBRID_TILE_URL", "PELMORA_MAP_HYBRID_LABEL_URL"})
         if (!qEnvironmentVariableIsSet(name))
             qputenv(name, "http://127.0.0.1:9/{z}/{x}/{y}.png");
     QApplication app(argc, argv);
@@ -162,10 +164,11 @@ int main(int argc, char **argv)
     while (!done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     device.join();
-    std::printf("format %s, %d s: picture requests %d, replies whole %d, malformed %d, slowest reply %lld ms, "
-                "longest freeze after the first second %lld ms, VmRSS %lld -> %lld kB\n",
-                format.constData(), seconds, result.requests, result.replies, result.bad,
-                static_cast<long long>(result.slowestMs), static_cast<long long>(longest),
-                static_cast<long long>(rssBefore), static_cast<long long>(statusKb("VmRSS:")));
+    std::printf(
+        "format %s, %d s: picture requests %d, replies whole %d, malformed %d, slowest reply %lld ms, "
+        "longest freeze after the first second %lld ms, VmRSS %lld -> %lld kB\n",
+        format.constData(), seconds, result.requests, result.replies, result.bad,
+        static_cast<long long>(result.slowestMs), static_cast<long long>(longest),
+        static_cast<long long>(rssBefore), static_cast<long long>(statusKb("VmRSS:")));
     return result.requests == result.replies && result.bad == 0 ? 0 : 1;
 }

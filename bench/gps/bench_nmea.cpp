@@ -57,7 +57,8 @@ Run parse(const QByteArray &stream, int readSize)
 int main(int argc, char **argv)
 {
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
-    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea");
+    const QString dir =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea");
     const QStringList logs = QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
     if (logs.isEmpty()) {
         std::fprintf(stderr, "no receiver logs (*.log) in %s\n", qPrintable(dir));
@@ -87,8 +88,8 @@ int main(int argc, char **argv)
     }
     const qint64 sentences = passes * sentencesPerPass;
     const double mb = double(stream.size()) / 1e6;
-    std::printf("stream: %d logs (%d bytes) x %lld = %.1f MB, %lld sentences\n", int(logs.size()), int(all.size()),
-                static_cast<long long>(passes), mb, static_cast<long long>(sentences));
+    std::printf("stream: %d logs (%d bytes) x %lld = %.1f MB, %lld sentences\n", int(logs.size()),
+                int(all.size()), static_cast<long long>(passes), mb, static_cast<long long>(sentences));
 
     std::printf("%-28s %10s %12s %16s %10s\n", "reader", "seconds", "MB/s", "sentences/s", "events");
     double parserBest = 0;

@@ -9,7 +9,8 @@
 int main(int argc, char *argv[])
 {
     // Pictures are taken offline: the map asks a local port for its tiles unless told otherwise.
-    for (const char *name : {"PELMORA_MAP_TILE_URL", "PELMORA_MAP_HYBRID_TILE_URL", "PELMORA_MAP_HYBRID_LABEL_URL"})
+    for (const char *name :
+         {"PELMORA_MAP_TILE_URL", "PELMORA_MAP_HYBRID_TILE_URL", "PELMORA_MAP_HYBRID_LABEL_URL"})
         if (!qEnvironmentVariableIsSet(name))
             qputenv(name, "http://127.0.0.1:9/{z}/{x}/{y}.png");
     QApplication app(argc, argv);

@@ -37,7 +37,6 @@ qint64 rssKb()
     return -1;
 }
 
-
 double cpuSeconds()
 {
     rusage u = {};
@@ -148,7 +147,8 @@ int main(int argc, char **argv)
     slow.print("slow");
     const QStringList fdsAfter = descriptors();
     std::printf("memory %lld kB -> %lld kB, descriptors %d -> %d, messages %d\n", (long long)rssBefore,
-                (long long)rssKb(), int(fdsBefore.size()), int(fdsAfter.size()), int(dialogs.messages().size()));
+                (long long)rssKb(), int(fdsBefore.size()), int(fdsAfter.size()),
+                int(dialogs.messages().size()));
     for (const QString &fd : fdsAfter)
         if (!fdsBefore.contains(fd))
             std::printf("  new descriptor %s\n", qPrintable(fd));

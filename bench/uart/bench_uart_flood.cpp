@@ -193,7 +193,8 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         gsm->show();
         auto *box = gsm->findChild<QComboBox *>(QStringLiteral("gsm_portBox"));
         box->setCurrentIndex(box->findText(board.path()));
-        gsm->findChild<QCheckBox *>(QStringLiteral("gsm_recvHex_ck"))->setChecked(mode == QLatin1String("gsm-hex"));
+        gsm->findChild<QCheckBox *>(QStringLiteral("gsm_recvHex_ck"))
+            ->setChecked(mode == QLatin1String("gsm-hex"));
         gsm->findChild<QCheckBox *>(QStringLiteral("gsm_sendtime_ck"))
             ->setChecked(mode == QLatin1String("gsm-stamps"));
         gsm->findChild<QPushButton *>(QStringLiteral("gsm_OpenCloseButton"))->click();
@@ -269,8 +270,10 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         if (mode != QLatin1String("gsm-stamps")) {
             const QByteArray data = sampleData();
             const QByteArray last = data.mid(int(total % data.size()) - 200, 200);
-            const QString expected = mode == QLatin1String("gsm-hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
-            r.tailShown = shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+            const QString expected =
+                mode == QLatin1String("gsm-hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
+            r.tailShown =
+                shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         }
     }
     delete tab;
@@ -311,8 +314,7 @@ int main(int argc, char **argv)
     for (const QString &mode : modes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::number(megabytes), mode});
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(megabytes), mode});
         child.waitForFinished(-1);
     }
     return 0;

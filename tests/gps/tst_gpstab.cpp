@@ -1,8 +1,8 @@
 #include "../net/loopback.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
-#include "serialtabfixture.h"
 #include "serial/serialportgroup.h"
+#include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/net/mytcpserver.h"
@@ -213,8 +213,9 @@ void TestGpsTab::receiverLogThroughThePort()
     QCOMPARE(label("label_lgps_high"), QStringLiteral("56.1米"));
     QCOMPARE(label("label_gps_num_view"), QStringLiteral("16"));
     QCOMPARE(label("label_gps_location"), QStringLiteral("2D定位"));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble() + 36.7459914) < 2e-7,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble() + 36.7459914) < 2e-7,
+        5000);
     QVERIFY(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble() - 174.7345484) < 2e-7);
 }
 
@@ -271,7 +272,8 @@ void TestGpsTab::mapPictureReplies_data()
     QTest::addColumn<bool>("jpg");
     QTest::addColumn<QSize>("size");
     QTest::newRow("rgb565 default size") << QByteArray() << false << QSize(320, 240);
-    QTest::newRow("rgb565 smaller") << QByteArray("$QRSET,12,N,RGB565,160,90*\r\n") << false << QSize(160, 90);
+    QTest::newRow("rgb565 smaller") << QByteArray("$QRSET,12,N,RGB565,160,90*\r\n") << false
+                                    << QSize(160, 90);
     QTest::newRow("jpg") << QByteArray("$QRSET,25,N,JPG,0,0*\r\n") << true << QSize(320, 240);
 }
 

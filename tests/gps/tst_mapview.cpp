@@ -1,7 +1,7 @@
 #include "tools/gps/mapview.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QWebEnginePage>
@@ -111,8 +111,9 @@ void TestMapView::cutsAroundTheCentre()
     logo.fill(qRgb(1, 2, 3));
     const QImage out = MapView::cut(picture, cut.width(), cut.height(), logo);
     QCOMPARE(out.size(), cut);
-    for (const QPoint &p : {QPoint(0, 0), QPoint(cut.width() - 1, 0), QPoint(cut.width() / 2, cut.height() / 2),
-                            QPoint(cut.width() - 1, cut.height() - 31)}) {
+    for (const QPoint &p :
+         {QPoint(0, 0), QPoint(cut.width() - 1, 0), QPoint(cut.width() / 2, cut.height() / 2),
+          QPoint(cut.width() - 1, cut.height() - 31)}) {
         const QPoint onPage = p + origin;
         const QRgb expected = QRect(QPoint(), page).contains(onPage) ? picture.pixel(onPage) : 0u;
         QCOMPARE(out.pixel(p), expected);
@@ -136,20 +137,23 @@ void TestMapView::callsMoveZoomAndSwitchTheMap()
 
     // Near the equator and the prime meridian too.
     m_map->run(QStringLiteral("fixed_position(-0.5,4.3470466);"));
-    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 4.3470466, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 4.3470466,
+                              5000);
 
     m_map->run(QStringLiteral("my_setzoom(15);"));
     QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("zoom")).toInt(), 15, 5000);
 
     m_map->run(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
-    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("type")).toString(), QStringLiteral("hybrid"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("type")).toString(), QStringLiteral("hybrid"),
+                              5000);
     s = state();
     QVERIFY(s.value(QStringLiteral("marker")).isNull()); // until the next position
     QCOMPARE(s.value(QStringLiteral("zoom")).toInt(), 15);
     m_map->run(QStringLiteral("fixed_position(120.5094633,30.3353900);"));
     QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("marker")).isNull(), 5000);
     m_map->run(QStringLiteral("my_setMapType(BMAP_NORMAL_MAP);"));
-    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("type")).toString(), QStringLiteral("normal"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("type")).toString(), QStringLiteral("normal"),
+                              5000);
 }
 
 void TestMapView::snapshotShowsTilesAndLogo()
@@ -162,7 +166,8 @@ void TestMapView::snapshotShowsTilesAndLogo()
     const QImage logo(QStringLiteral(":/logo.png"));
     QCOMPARE(logo.size(), QSize(108, 30));
     // An opaque pixel of the logo shows as it is.
-    QCOMPARE(shot.pixel(50, 240 - 15), logo.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(50, 15));
+    QCOMPARE(shot.pixel(50, 240 - 15),
+             logo.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(50, 15));
 
     m_map->run(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
     QTRY_VERIFY_WITH_TIMEOUT(shareOf(m_map->snapshot(320, 240), qRgb(0, 160, 0)) > 0.8, 15000);

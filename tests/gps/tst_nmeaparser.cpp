@@ -66,7 +66,11 @@ QStringList describe(const QList<GpsEvent> &events)
             out << e.script();
             break;
         case GpsEvent::SnapshotRequest:
-            out << QStringLiteral("snapshot %1 %2x%3 %4").arg(formatName(e.format)).arg(e.width).arg(e.height).arg(e.script());
+            out << QStringLiteral("snapshot %1 %2x%3 %4")
+                       .arg(formatName(e.format))
+                       .arg(e.width)
+                       .arg(e.height)
+                       .arg(e.script());
             break;
         case GpsEvent::FileStarted:
             out << QStringLiteral("file start %1 %2").arg(e.fileName).arg(e.fileSize);
@@ -152,24 +156,42 @@ void TestNmeaParser::coordText_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("latitude") << "3020.1234" << "30.3353900";
-    QTest::newRow("longitude") << "12030.5678" << "120.5094633";
-    QTest::newRow("truncated, not rounded") << "0030.0001" << "00.5000016";
-    QTest::newRow("sixth decimal ignored") << "3644.759489" << "36.7459913";
-    QTest::newRow("missing decimals are 0") << "1234.5" << "12.5750000";
-    QTest::newRow("no decimals after the point") << "3020." << "30.3333333";
-    QTest::newRow("no point: three degree digits") << "12345" << "123.7500000";
-    QTest::newRow("leading zeros kept") << "00421.7851" << "004.3630850";
-    QTest::newRow("zero") << "0000.0000" << "00.0000000";
-    QTest::newRow("largest minutes") << "8959.99999" << "89.9999998";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("too short") << "4808" << "";
-    QTest::newRow("point too early") << "123.45" << "";
-    QTest::newRow("letter in degrees") << "48a8.9993" << "";
-    QTest::newRow("letter in decimals") << "3020.12x4" << "";
-    QTest::newRow("second point") << "3020.12.4" << "";
-    QTest::newRow("sixty minutes") << "4860.0000" << "";
-    QTest::newRow("sign") << "-3020.1234" << "";
+    QTest::newRow("latitude") << "3020.1234"
+                              << "30.3353900";
+    QTest::newRow("longitude") << "12030.5678"
+                               << "120.5094633";
+    QTest::newRow("truncated, not rounded") << "0030.0001"
+                                            << "00.5000016";
+    QTest::newRow("sixth decimal ignored") << "3644.759489"
+                                           << "36.7459913";
+    QTest::newRow("missing decimals are 0") << "1234.5"
+                                            << "12.5750000";
+    QTest::newRow("no decimals after the point") << "3020."
+                                                 << "30.3333333";
+    QTest::newRow("no point: three degree digits") << "12345"
+                                                   << "123.7500000";
+    QTest::newRow("leading zeros kept") << "00421.7851"
+                                        << "004.3630850";
+    QTest::newRow("zero") << "0000.0000"
+                          << "00.0000000";
+    QTest::newRow("largest minutes") << "8959.99999"
+                                     << "89.9999998";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("too short") << "4808"
+                               << "";
+    QTest::newRow("point too early") << "123.45"
+                                     << "";
+    QTest::newRow("letter in degrees") << "48a8.9993"
+                                       << "";
+    QTest::newRow("letter in decimals") << "3020.12x4"
+                                        << "";
+    QTest::newRow("second point") << "3020.12.4"
+                                  << "";
+    QTest::newRow("sixty minutes") << "4860.0000"
+                                   << "";
+    QTest::newRow("sign") << "-3020.1234"
+                          << "";
 }
 
 void TestNmeaParser::coordText()
@@ -184,11 +206,16 @@ void TestNmeaParser::degreesMinutes_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("hemisphere");
     QTest::addColumn<QString>("text");
-    QTest::newRow("latitude") << "3020.1234" << "N" << u8("=30°20.1234'N");
-    QTest::newRow("longitude") << "12030.5678" << "E" << u8("=120°30.5678'E");
-    QTest::newRow("zeros kept") << "00421.7851" << "E" << u8("=004°21.7851'E");
-    QTest::newRow("six decimals kept") << "3644.759484" << "S" << u8("=36°44.759484'S");
-    QTest::newRow("no point") << "12345" << "W" << u8("=123°45'W");
+    QTest::newRow("latitude") << "3020.1234"
+                              << "N" << u8("=30°20.1234'N");
+    QTest::newRow("longitude") << "12030.5678"
+                               << "E" << u8("=120°30.5678'E");
+    QTest::newRow("zeros kept") << "00421.7851"
+                                << "E" << u8("=004°21.7851'E");
+    QTest::newRow("six decimals kept") << "3644.759484"
+                                       << "S" << u8("=36°44.759484'S");
+    QTest::newRow("no point") << "12345"
+                              << "W" << u8("=123°45'W");
 }
 
 void TestNmeaParser::degreesMinutes()
@@ -203,13 +230,20 @@ void TestNmeaParser::mapNumber_data()
 {
     QTest::addColumn<QString>("degrees");
     QTest::addColumn<QString>("number");
-    QTest::newRow("two digits") << "04.3470466" << "4.3470466";
-    QTest::newRow("negative zero degrees") << "-00.5000000" << "-0.5000000";
-    QTest::newRow("three digits") << "004.3630850" << "4.3630850";
-    QTest::newRow("nothing to drop") << "120.5094633" << "120.5094633";
-    QTest::newRow("inner zero kept") << "-075.7489333" << "-75.7489333";
-    QTest::newRow("hundred") << "100.0000000" << "100.0000000";
-    QTest::newRow("zero") << "000.0000000" << "0.0000000";
+    QTest::newRow("two digits") << "04.3470466"
+                                << "4.3470466";
+    QTest::newRow("negative zero degrees") << "-00.5000000"
+                                           << "-0.5000000";
+    QTest::newRow("three digits") << "004.3630850"
+                                  << "4.3630850";
+    QTest::newRow("nothing to drop") << "120.5094633"
+                                     << "120.5094633";
+    QTest::newRow("inner zero kept") << "-075.7489333"
+                                     << "-75.7489333";
+    QTest::newRow("hundred") << "100.0000000"
+                             << "100.0000000";
+    QTest::newRow("zero") << "000.0000000"
+                          << "0.0000000";
 }
 
 void TestNmeaParser::mapNumber()
@@ -226,8 +260,8 @@ void TestNmeaParser::sentences_data()
 
     const QString fix3 = u8("label_gps_location=3D定位");
     QTest::newRow("GPGSA 3D") << Chunks{"$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n"} << QStringList{fix3};
-    QTest::newRow("GPGSA wrong checksum") << Chunks{"$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*00\r\n"}
-                                          << QStringList{fix3};
+    QTest::newRow("GPGSA wrong checksum")
+        << Chunks{"$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*00\r\n"} << QStringList{fix3};
     QTest::newRow("GPGSA no fix") << Chunks{"$GPGSA,A,1,,,*"} << QStringList{u8("label_gps_location=未定位")};
     QTest::newRow("GPGSA 2D") << Chunks{"$GPGSA,A,2*"} << QStringList{u8("label_gps_location=2D定位")};
     QTest::newRow("GPGSA first character decides") << Chunks{"$GPGSA,A,3x*"} << QStringList{fix3};
@@ -235,32 +269,28 @@ void TestNmeaParser::sentences_data()
     QTest::newRow("GPGSA empty value") << Chunks{"$GPGSA,A,*"} << QStringList{};
     QTest::newRow("GPGSA too few fields") << Chunks{"$GPGSA,A*"} << QStringList{};
 
-    QTest::newRow("GPRMC valid") << Chunks{kRmc}
-                                 << QStringList{"map fixed_position(120.5094633,30.3353900);",
-                                                "label_latitude=30.3353900N",
-                                                u8("label_latitude_2==30°20.1234'N"),
-                                                "label_longitude=120.5094633E",
-                                                u8("label_longitude_2==120°30.5678'E"),
-                                                u8("label_gps_utc_data=2013年05月01日"),
-                                                u8("label_gps_utc_time=08时15分30.250秒"),
-                                                u8("label_gps_utc8_data=2013年05月01日"),
-                                                u8("label_gps_utc8_time=16时15分30.250秒")};
+    QTest::newRow("GPRMC valid") << Chunks{kRmc} << QStringList{"map fixed_position(120.5094633,30.3353900);",
+                                                                "label_latitude=30.3353900N",
+                                                                u8("label_latitude_2==30°20.1234'N"),
+                                                                "label_longitude=120.5094633E",
+                                                                u8("label_longitude_2==120°30.5678'E"),
+                                                                u8("label_gps_utc_data=2013年05月01日"),
+                                                                u8("label_gps_utc_time=08时15分30.250秒"),
+                                                                u8("label_gps_utc8_data=2013年05月01日"),
+                                                                u8("label_gps_utc8_time=16时15分30.250秒")};
     QTest::newRow("GPRMC evening: Beijing date rolls over")
         << Chunks{"$GPRMC,201530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C"}
-        << QStringList{"map fixed_position(120.5094633,30.3353900);",
-                       "label_latitude=30.3353900N",
-                       u8("label_latitude_2==30°20.1234'N"),
-                       "label_longitude=120.5094633E",
-                       u8("label_longitude_2==120°30.5678'E"),
-                       u8("label_gps_utc_data=2013年05月01日"),
-                       u8("label_gps_utc_time=20时15分30.250秒"),
-                       u8("label_gps_utc8_data=2013年05月02日"),
-                       u8("label_gps_utc8_time=04时15分30.250秒")};
+        << QStringList{
+               "map fixed_position(120.5094633,30.3353900);", "label_latitude=30.3353900N",
+               u8("label_latitude_2==30°20.1234'N"),          "label_longitude=120.5094633E",
+               u8("label_longitude_2==120°30.5678'E"),        u8("label_gps_utc_data=2013年05月01日"),
+               u8("label_gps_utc_time=20时15分30.250秒"),     u8("label_gps_utc8_data=2013年05月02日"),
+               u8("label_gps_utc8_time=04时15分30.250秒")};
     QTest::newRow("GPRMC either side of Beijing midnight")
         << Chunks{"$GPRMC,155959.99,V,,,,,,,010513,,,N*", "$GPRMC,160000.00,V,,,,,,,010513,,,N*"}
-        << QStringList{u8("label_gps_utc_data=2013年05月01日"), u8("label_gps_utc_time=15时59分59.990秒"),
+        << QStringList{u8("label_gps_utc_data=2013年05月01日"),  u8("label_gps_utc_time=15时59分59.990秒"),
                        u8("label_gps_utc8_data=2013年05月01日"), u8("label_gps_utc8_time=23时59分59.990秒"),
-                       u8("label_gps_utc_data=2013年05月01日"), u8("label_gps_utc_time=16时00分00.000秒"),
+                       u8("label_gps_utc_data=2013年05月01日"),  u8("label_gps_utc_time=16时00分00.000秒"),
                        u8("label_gps_utc8_data=2013年05月02日"), u8("label_gps_utc8_time=00时00分00.000秒")};
     QTest::newRow("GPRMC end of year rolls over")
         << Chunks{"$GPRMC,235959.99,V,,,,,,,311299,,,N*"}
@@ -283,13 +313,15 @@ void TestNmeaParser::sentences_data()
                        u8("label_gps_utc8_time=16时15分30.250秒")};
     QTest::newRow("GPRMC near the equator and the prime meridian")
         << Chunks{"$GPRMC,081530,A,0420.8281,N,00030.0000,W,,,,,,A*"}
-        << QStringList{"map fixed_position(-0.5000000,4.3471350);", "label_latitude=04.3471350N",
-                       u8("label_latitude_2==04°20.8281'N"), "label_longitude=-000.5000000W",
-                       u8("label_longitude_2==000°30.0000'W"), u8("label_gps_utc_time=08时15分30.000秒")};
+        << QStringList{
+               "map fixed_position(-0.5000000,4.3471350);", "label_latitude=04.3471350N",
+               u8("label_latitude_2==04°20.8281'N"),        "label_longitude=-000.5000000W",
+               u8("label_longitude_2==000°30.0000'W"),      u8("label_gps_utc_time=08时15分30.000秒")};
     QTest::newRow("GPRMC one decimal of seconds")
         << Chunks{"$GPRMC,081530.2,V,,,,,,,,,,N*"} << QStringList{u8("label_gps_utc_time=08时15分30.200秒")};
     QTest::newRow("GPRMC third decimal of seconds ignored")
-        << Chunks{"$GPRMC,171007.972,V,,,,,,,,,,N*"} << QStringList{u8("label_gps_utc_time=17时10分07.970秒")};
+        << Chunks{"$GPRMC,171007.972,V,,,,,,,,,,N*"}
+        << QStringList{u8("label_gps_utc_time=17时10分07.970秒")};
     QTest::newRow("GPRMC empty coordinate with a fix")
         << Chunks{"$GPRMC,081530.25,A,,N,12030.5678,E,0.5,54.7,010513,,,A*"}
         << QStringList{u8("label_gps_utc_data=2013年05月01日"), u8("label_gps_utc_time=08时15分30.250秒"),
@@ -305,23 +337,27 @@ void TestNmeaParser::sentences_data()
 
     QTest::newRow("GPVTG") << Chunks{"$GPVTG,54.7,T,,M,0.5,N,36.0,K*48"}
                            << QStringList{"label_gps_seed=10.000m/s", "label_gps_seed_2==36.0km/h"};
-    QTest::newRow("GPVTG rounds the third decimal") << Chunks{"$GPVTG,221.54,T,,M,32.273,N,59.802,K,A*3C"}
-                                                    << QStringList{"label_gps_seed=16.612m/s", "label_gps_seed_2==59.802km/h"};
+    QTest::newRow("GPVTG rounds the third decimal")
+        << Chunks{"$GPVTG,221.54,T,,M,32.273,N,59.802,K,A*3C"}
+        << QStringList{"label_gps_seed=16.612m/s", "label_gps_seed_2==59.802km/h"};
     QTest::newRow("GPVTG empty speed") << Chunks{"$GPVTG,,T,,M,,N,,K,N*2C"}
                                        << QStringList{"label_gps_seed=0.000m/s", "label_gps_seed_2==km/h"};
-    QTest::newRow("GPVTG not a number") << Chunks{"$GPVTG,,T,,M,,N,fast,K*"}
-                                        << QStringList{"label_gps_seed=0.000m/s", "label_gps_seed_2==fastkm/h"};
+    QTest::newRow("GPVTG not a number")
+        << Chunks{"$GPVTG,,T,,M,,N,fast,K*"}
+        << QStringList{"label_gps_seed=0.000m/s", "label_gps_seed_2==fastkm/h"};
     QTest::newRow("GPVTG too few fields") << Chunks{"$GPVTG,,T,,M,2C"} << QStringList{};
 
     QTest::newRow("GPGGA") << Chunks{"$GPGGA,081530.25,3020.1234,N,12030.5678,E,1,08,0.9,56.1,M,37.0,M,,*41"}
                            << QStringList{u8("label_lgps_high=56.1米"), "label_gps_num=08"};
-    QTest::newRow("GPGGA empty altitude and count") << Chunks{"$GPGGA,,,,,,0,,,,,,,,*66"}
-                                                    << QStringList{u8("label_lgps_high=米")};
-    QTest::newRow("GPGGA padded altitude as sent") << Chunks{"$GPGGA,000345.03,4808.9993,N,01135.0798,E,1,04,01.4,00459.9,M*"}
-                                                   << QStringList{u8("label_lgps_high=00459.9米"), "label_gps_num=04"};
+    QTest::newRow("GPGGA empty altitude and count")
+        << Chunks{"$GPGGA,,,,,,0,,,,,,,,*66"} << QStringList{u8("label_lgps_high=米")};
+    QTest::newRow("GPGGA padded altitude as sent")
+        << Chunks{"$GPGGA,000345.03,4808.9993,N,01135.0798,E,1,04,01.4,00459.9,M*"}
+        << QStringList{u8("label_lgps_high=00459.9米"), "label_gps_num=04"};
     QTest::newRow("GPGSV") << Chunks{"$GPGSV,3,1,11,12,73,067,33*75"} << QStringList{"label_gps_num_view=11"};
     QTest::newRow("GPGSV empty count") << Chunks{"$GPGSV,3,1,,12*"} << QStringList{};
-    QTest::newRow("GPGLL does nothing") << Chunks{"$GPGLL,4002.10504,N,07531.20524,W,143300.00,A,A*79"} << QStringList{};
+    QTest::newRow("GPGLL does nothing")
+        << Chunks{"$GPGLL,4002.10504,N,07531.20524,W,143300.00,A,A*79"} << QStringList{};
 
     QTest::newRow("other talkers and lookalikes")
         << Chunks{"$GNRMC,092837.00,A,4804.14430,N,01621.53949,E,0.320,,210615,,,A*65\r\n"
@@ -343,8 +379,9 @@ void TestNmeaParser::sentences_data()
     QTest::newRow("QRPLO") << Chunks{"$QRPLO,0420.8281,N,11630.0000,E*"}
                            << QStringList{"map x3 fixed_position(116.5000000,4.3471350);"};
     QTest::newRow("QRPLO bad coordinate") << Chunks{"$QRPLO,,N,11630.0000,E*"} << QStringList{};
-    QTest::newRow("QRLOC with the defaults") << Chunks{"$QRLOC,3020.1234,S,12030.5678,W*"}
-                                             << QStringList{"snapshot RGB565 320x240 fixed_position(-120.5094633,-30.3353900);"};
+    QTest::newRow("QRLOC with the defaults")
+        << Chunks{"$QRLOC,3020.1234,S,12030.5678,W*"}
+        << QStringList{"snapshot RGB565 320x240 fixed_position(-120.5094633,-30.3353900);"};
     QTest::newRow("QRLOC too few fields") << Chunks{"$QRLOC,3020.1234,S,12030.5678*"} << QStringList{};
 
     QTest::newRow("text in GB18030") << Chunks{"$GPGGA,,,,,,,,,\xB8\xDF\xB6\xC8,M*"}
@@ -378,17 +415,18 @@ void TestNmeaParser::splitter_data()
     const QString fix2 = u8("label_gps_location=2D定位");
     const QString fix3 = u8("label_gps_location=3D定位");
 
-    QTest::newRow("two in one chunk, in order") << Chunks{"$GPGSA,A,1*\r\n$GPGSA,A,3*\r\n"} << QStringList{fix1, fix3};
-    QTest::newRow("checksum and line end skipped") << Chunks{"$GPGSA,A,3*3A\r\n$GPGSV,1,1,07*4F\r\n"}
-                                                   << QStringList{fix3, "label_gps_num_view=07"};
+    QTest::newRow("two in one chunk, in order")
+        << Chunks{"$GPGSA,A,1*\r\n$GPGSA,A,3*\r\n"} << QStringList{fix1, fix3};
+    QTest::newRow("checksum and line end skipped")
+        << Chunks{"$GPGSA,A,3*3A\r\n$GPGSV,1,1,07*4F\r\n"} << QStringList{fix3, "label_gps_num_view=07"};
     QTest::newRow("split over three chunks") << Chunks{"$GPGS", "A,A,", "3*"} << QStringList{fix3};
     QTest::newRow("split after the dollar") << Chunks{"$", "GPGSA,A,3*"} << QStringList{fix3};
     QTest::newRow("split before the star") << Chunks{"$GPGSA,A,3", "*"} << QStringList{fix3};
     QTest::newRow("nothing until the star") << Chunks{"$GPGSA,A,3"} << QStringList{};
     QTest::newRow("zero drops the unfinished sentence") << Chunks{raw("$GPGSA,A,3\0,A,2*")} << QStringList{};
     QTest::newRow("zero in a chunk of its own") << Chunks{"$GPGSA,A,", raw("\0"), "3*"} << QStringList{};
-    QTest::newRow("zero after a finished sentence") << Chunks{raw("$GPGSA,A,3*\0$GPGSA,A,2*")}
-                                                    << QStringList{fix3, fix2};
+    QTest::newRow("zero after a finished sentence")
+        << Chunks{raw("$GPGSA,A,3*\0$GPGSA,A,2*")} << QStringList{fix3, fix2};
     QTest::newRow("zeros before the dollar") << Chunks{raw("\0\0$GPGSA,A,3*")} << QStringList{fix3};
     QTest::newRow("dollar after a star") << Chunks{"A,2*$GPGSA,A,3*"} << QStringList{fix3};
     QTest::newRow("star alone") << Chunks{"*", "$GPGSA,A,3*"} << QStringList{fix3};
@@ -396,9 +434,10 @@ void TestNmeaParser::splitter_data()
     QTest::newRow("empty body over two chunks") << Chunks{"$", "*GPGSA,A,2*"} << QStringList{};
     QTest::newRow("first dollar wins") << Chunks{"$GP$GPGSA,A,3*"} << QStringList{};
     QTest::newRow("second dollar inside a field") << Chunks{"$GPGSA,A,3$GPGSV,1,1,07*"} << QStringList{fix3};
-    QTest::newRow("junk lines between") << Chunks{"15: 30 (......)\n$GPGSA,A,2*\n29: 22 (....)\n"} << QStringList{fix2};
-    QTest::newRow("escape sequences in the checksum") << Chunks{"$GPGSA,A,3*\x1b[H\x1b[J0F\r\n$GPGSA,A,1*"}
-                                                       << QStringList{fix3, fix1};
+    QTest::newRow("junk lines between")
+        << Chunks{"15: 30 (......)\n$GPGSA,A,2*\n29: 22 (....)\n"} << QStringList{fix2};
+    QTest::newRow("escape sequences in the checksum")
+        << Chunks{"$GPGSA,A,3*\x1b[H\x1b[J0F\r\n$GPGSA,A,1*"} << QStringList{fix3, fix1};
     QTest::newRow("empty chunks") << Chunks{"", "$GPGSA,A,3", "", "*", ""} << QStringList{fix3};
 }
 
@@ -423,29 +462,36 @@ void TestNmeaParser::deviceFiles_data()
     QTest::addColumn<QStringList>("expected");
     const QString fix3 = u8("label_gps_location=3D定位");
 
-    QTest::newRow("plain name") << Chunks{"$QRFLE,5,a.txt*HELLO"} << QStringList{"file start a.txt 5", "file done a.txt HELLO"};
-    QTest::newRow("parent directory dropped") << Chunks{"$QRFLE,5,../a.txt*HELLO"}
-                                              << QStringList{"file start a.txt 5", "file done a.txt HELLO"};
+    QTest::newRow("plain name") << Chunks{"$QRFLE,5,a.txt*HELLO"}
+                                << QStringList{"file start a.txt 5", "file done a.txt HELLO"};
+    QTest::newRow("parent directory dropped")
+        << Chunks{"$QRFLE,5,../a.txt*HELLO"} << QStringList{"file start a.txt 5", "file done a.txt HELLO"};
     QTest::newRow("absolute and backslash paths dropped")
         << Chunks{"$QRFLE,2,/etc/x*ab$QRFLE,2,..\\dir\\b.bin*cd"}
         << QStringList{"file start x 2", "file done x ab", "file start b.bin 2", "file done b.bin cd"};
     QTest::newRow("content is raw, then parsing goes on")
         << Chunks{raw("$QRFLE,6,c*\0$x*\0y$GPGSA,A,3*")}
         << QStringList{"file start c 6", "file done c \\x00$x*\\x00y", fix3};
-    QTest::newRow("content over several chunks") << Chunks{"$QRFLE,5,a.txt*HE", "L", "", "LO$GPG", "SA,A,3*"}
-                                                 << QStringList{"file start a.txt 5", "file done a.txt HELLO", fix3};
-    QTest::newRow("content directly after the star in the next chunk") << Chunks{"$QRFLE,3,z*", "xyz"}
-                                                                       << QStringList{"file start z 3", "file done z xyz"};
+    QTest::newRow("content over several chunks")
+        << Chunks{"$QRFLE,5,a.txt*HE", "L", "", "LO$GPG", "SA,A,3*"}
+        << QStringList{"file start a.txt 5", "file done a.txt HELLO", fix3};
+    QTest::newRow("content directly after the star in the next chunk")
+        << Chunks{"$QRFLE,3,z*", "xyz"} << QStringList{"file start z 3", "file done z xyz"};
     QTest::newRow("empty file") << Chunks{"$QRFLE,0,e.txt*$GPGSA,A,3*"}
                                 << QStringList{"file start e.txt 0", "file done e.txt ", fix3};
-    QTest::newRow("size not a number") << Chunks{"$QRFLE,x,e.txt*"} << QStringList{"file start e.txt 0", "file done e.txt "};
-    QTest::newRow("negative size") << Chunks{"$QRFLE,-3,e.txt*"} << QStringList{"file start e.txt 0", "file done e.txt "};
-    QTest::newRow("empty name refused, bytes swallowed") << Chunks{"$QRFLE,3,*abc$GPGSA,A,3*"}
-                                                         << QStringList{"file refused  3", fix3};
+    QTest::newRow("size not a number")
+        << Chunks{"$QRFLE,x,e.txt*"} << QStringList{"file start e.txt 0", "file done e.txt "};
+    QTest::newRow("negative size") << Chunks{"$QRFLE,-3,e.txt*"}
+                                   << QStringList{"file start e.txt 0", "file done e.txt "};
+    QTest::newRow("empty name refused, bytes swallowed")
+        << Chunks{"$QRFLE,3,*abc$GPGSA,A,3*"} << QStringList{"file refused  3", fix3};
     QTest::newRow("dot refused") << Chunks{"$QRFLE,3,.*abc"} << QStringList{"file refused . 3"};
-    QTest::newRow("dot dot refused") << Chunks{"$QRFLE,3,..*a", "bc$GPGSA,A,3*"} << QStringList{"file refused .. 3", fix3};
-    QTest::newRow("directory only refused") << Chunks{"$QRFLE,3,dir/*abc"} << QStringList{"file refused dir/ 3"};
-    QTest::newRow("parent through backslash refused") << Chunks{"$QRFLE,3,a\\..*abc"} << QStringList{"file refused a\\.. 3"};
+    QTest::newRow("dot dot refused") << Chunks{"$QRFLE,3,..*a", "bc$GPGSA,A,3*"}
+                                     << QStringList{"file refused .. 3", fix3};
+    QTest::newRow("directory only refused")
+        << Chunks{"$QRFLE,3,dir/*abc"} << QStringList{"file refused dir/ 3"};
+    QTest::newRow("parent through backslash refused")
+        << Chunks{"$QRFLE,3,a\\..*abc"} << QStringList{"file refused a\\.. 3"};
     QTest::newRow("GB18030 name") << Chunks{"$QRFLE,1,\xB5\xD8\xCD\xBC.txt*!"}
                                   << QStringList{u8("file start 地图.txt 1"), u8("file done 地图.txt !")};
     QTest::newRow("too few fields") << Chunks{"$QRFLE,5*HELLO"} << QStringList{};
@@ -490,7 +536,8 @@ void TestNmeaParser::fileStallAndClear()
 
     // Too big to take: refused, and its bytes are counted, not kept.
     const QByteArray big = "$QRFLE," + QByteArray::number(GpsParser::kMaxFileBytes + 1) + ",big.bin*";
-    QCOMPARE(describe(p.feed(big)), QStringList{QStringLiteral("file refused big.bin %1").arg(GpsParser::kMaxFileBytes + 1)});
+    QCOMPARE(describe(p.feed(big)),
+             QStringList{QStringLiteral("file refused big.bin %1").arg(GpsParser::kMaxFileBytes + 1)});
     QCOMPARE(describe(p.feed(QByteArray(1000, '$'))), QStringList{});
     QCOMPARE(p.fileReceived(), qint64(1000));
     QCOMPARE(p.buffered(), qsizetype(0));
@@ -549,8 +596,8 @@ void TestNmeaParser::longSentences_data()
 
     // 30719 characters between "$" and "*".
     const QByteArray head = "GPGSV,1,1,07,";
-    QTest::newRow("30719 ASCII characters") << "$" + head + QByteArray(30719 - head.size(), 'x') + "*"
-                                            << QStringList{"label_gps_num_view=07"};
+    QTest::newRow("30719 ASCII characters")
+        << "$" + head + QByteArray(30719 - head.size(), 'x') + "*" << QStringList{"label_gps_num_view=07"};
     // 30719 characters of four GB18030 bytes each after the fields (U+3400).
     const QByteArray gga = "GPGGA,,,,,,,,,";
     QByteArray wide;
@@ -559,8 +606,8 @@ void TestNmeaParser::longSentences_data()
         wide += "\x81\x39\xEE\x39";
         wideText += QChar(0x3400);
     }
-    QTest::newRow("30719 four-byte characters") << "$" + gga + wide + "*"
-                                                << QStringList{"label_lgps_high=" + wideText + u8("米")};
+    QTest::newRow("30719 four-byte characters")
+        << "$" + gga + wide + "*" << QStringList{"label_lgps_high=" + wideText + u8("米")};
     QTest::newRow("body at the limit") << "$" + head + QByteArray(cap - head.size(), 'x') + "*$GPGSA,A,2*"
                                        << QStringList{"label_gps_num_view=07", fix2};
     QTest::newRow("body one over the limit is dropped")
@@ -816,8 +863,10 @@ void TestNmeaParser::mapImageReplyFrame_data()
     QTest::addColumn<QByteArray>("head");
     QTest::newRow("empty") << QByteArray() << QByteArray::fromHex("2402fd00000000");
     QTest::newRow("two bytes") << QByteArray("AB") << QByteArray::fromHex("2402fd02000000");
-    QTest::newRow("little-endian length") << QByteArray(0x12345, 'j') << QByteArray::fromHex("2402fd45230100");
-    QTest::newRow("one RGB565 picture") << QByteArray(2 * 320 * 240, '\xff') << QByteArray::fromHex("2402fd00580200");
+    QTest::newRow("little-endian length")
+        << QByteArray(0x12345, 'j') << QByteArray::fromHex("2402fd45230100");
+    QTest::newRow("one RGB565 picture")
+        << QByteArray(2 * 320 * 240, '\xff') << QByteArray::fromHex("2402fd00580200");
 }
 
 void TestNmeaParser::mapImageReplyFrame()
@@ -838,13 +887,22 @@ void TestNmeaParser::rgb565Pixels()
     img.setPixel(1, 0, qRgb(0, 255, 0));
     img.setPixel(2, 0, qRgb(0, 0, 255));
     img.setPixel(0, 1, qRgb(0x12, 0x34, 0x56));
-    img.setPixel(1, 1, 0);                     // the zero pixel of a cut beyond the page
+    img.setPixel(1, 1, 0);                      // the zero pixel of a cut beyond the page
     img.setPixel(2, 1, qRgb(0x07, 0x03, 0x07)); // bits below the kept ones vanish
-    QCOMPARE(rgb565Payload(img), QByteArray::fromHex("00f8" "e007" "1f00" "aa11" "0000" "0000"));
+    QCOMPARE(rgb565Payload(img), QByteArray::fromHex("00f8"
+                                                     "e007"
+                                                     "1f00"
+                                                     "aa11"
+                                                     "0000"
+                                                     "0000"));
 
     // Another format gives the same values.
-    QCOMPARE(rgb565Payload(img.convertToFormat(QImage::Format_RGB32)),
-             QByteArray::fromHex("00f8" "e007" "1f00" "aa11" "0000" "0000"));
+    QCOMPARE(rgb565Payload(img.convertToFormat(QImage::Format_RGB32)), QByteArray::fromHex("00f8"
+                                                                                           "e007"
+                                                                                           "1f00"
+                                                                                           "aa11"
+                                                                                           "0000"
+                                                                                           "0000"));
     QCOMPARE(rgb565Payload(QImage(QSize(320, 240), QImage::Format_RGB32)).size(), 2 * 320 * 240);
 }
 

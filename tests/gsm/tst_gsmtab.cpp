@@ -104,11 +104,13 @@ void TestGsmTab::waitForWrites(int n)
 
 void TestGsmTab::controlsFollowThePort()
 {
-    const QStringList modem{"gsm_CNUMButton", "gsm_ATE0Button",     "gsm_callButton",  "gsm_hangoffButton",
-                            "gsm_sendsmsButton", "gsm_volumeslider", "gsm_set_myphonenum", "gsm_sendButton",
-                            "gsm_sendButton8", "gsm_IPinit",       "gsm_CIPSTATUSButton", "gsm_GPRSsend"};
-    const QStringList always{"gsm_ch2ucs2Button", "gsm_gsm_hex2stringButton", "gsm_recv_cleanButton",
-                             "gsm_tx_cleanButton", "gsm_send_cleanButton", "gsm_file_ck", "gsm_sendEdit"};
+    const QStringList modem{"gsm_CNUMButton",     "gsm_ATE0Button",      "gsm_callButton",
+                            "gsm_hangoffButton",  "gsm_sendsmsButton",   "gsm_volumeslider",
+                            "gsm_set_myphonenum", "gsm_sendButton",      "gsm_sendButton8",
+                            "gsm_IPinit",         "gsm_CIPSTATUSButton", "gsm_GPRSsend"};
+    const QStringList always{"gsm_ch2ucs2Button",  "gsm_gsm_hex2stringButton", "gsm_recv_cleanButton",
+                             "gsm_tx_cleanButton", "gsm_send_cleanButton",     "gsm_file_ck",
+                             "gsm_sendEdit"};
     for (const QString &name : modem)
         QVERIFY2(!child<QWidget>(name)->isEnabled(), qPrintable(name));
     for (const QString &name : always)
@@ -119,9 +121,10 @@ void TestGsmTab::controlsFollowThePort()
     QCOMPARE(child<QPushButton>("gsm_OpenCloseButton")->text(), QStringLiteral("关闭串口"));
     QVERIFY(!child<QComboBox>("gsm_baudRateBox")->isEnabled());
     QCOMPARE(child<QTextBrowser>("gsm_txEdit")->toolTip(),
-             QStringLiteral("<html><head/><body><p>常见十六进制与按键对应关系：</p><p>0x1A == ctrl-Z </p><p>0x1B == "
-                            "ESC </p><p>0x0D == CR (即C语言里的'\\r') </p><p>0x0A == Enter "
-                            "(即C语言里的'\\n')</p></body></html>"));
+             QStringLiteral(
+                 "<html><head/><body><p>常见十六进制与按键对应关系：</p><p>0x1A == ctrl-Z </p><p>0x1B == "
+                 "ESC </p><p>0x0D == CR (即C语言里的'\\r') </p><p>0x0A == Enter "
+                 "(即C语言里的'\\n')</p></body></html>"));
     QCOMPARE(child<QLabel>("gsm_volumetest")->text(), QStringLiteral("无效"));
 }
 
@@ -133,9 +136,11 @@ void TestGsmTab::catalogueButtons_data()
     QTest::addColumn<bool>("hasSample");
     QTest::newRow("CNUM") << "gsm_CNUMButton" << QByteArray("AT+CNUM\r") << "AT+CNUM 本机号码" << true;
     QTest::newRow("COPS") << "gsm_COPSButton" << QByteArray("AT+COPS?\r") << "AT+COPS?  查询运营商" << true;
-    QTest::newRow("CPIN") << "gsm_CPINButton" << QByteArray("AT+CPIN?\r") << "AT+CPIN? 查询SIM卡的PIN码" << true;
+    QTest::newRow("CPIN") << "gsm_CPINButton" << QByteArray("AT+CPIN?\r") << "AT+CPIN? 查询SIM卡的PIN码"
+                          << true;
     QTest::newRow("CSQ") << "gsm_CSQButton" << QByteArray("AT+CSQ\r") << "AT+CSQ  信号质量查询" << true;
-    QTest::newRow("CGMI") << "gsm_CGMIButton" << QByteArray("AT+CGMI\r") << "AT+CGMI    查询制造商名称" << true;
+    QTest::newRow("CGMI") << "gsm_CGMIButton" << QByteArray("AT+CGMI\r") << "AT+CGMI    查询制造商名称"
+                          << true;
     QTest::newRow("CGMM") << "gsm_CGMMButton" << QByteArray("AT+CGMM\r") << "AT+CGMM  查询模块型号" << true;
     QTest::newRow("CGSN") << "gsm_CGSNButton" << QByteArray("AT+CGSN\r") << "AT+CGSN 查询产品序列号" << true;
     QTest::newRow("ATE1") << "gsm_ATE1Button" << QByteArray("ATE1\r") << "ATE1 开启回显" << false;
@@ -143,11 +148,16 @@ void TestGsmTab::catalogueButtons_data()
     QTest::newRow("ATA") << "gsm_answerButton" << QByteArray("ATA\r") << "ATA    呼叫应答" << true;
     QTest::newRow("ATH") << "gsm_hangoffButton" << QByteArray("ATH\r") << "ATH    挂机控制" << true;
     QTest::newRow("ATDL") << "gsm_ATDLButton" << QByteArray("ATDL\r") << "ATDL  重拨上次呼叫号码" << true;
-    QTest::newRow("CLIP1") << "gsm_CLIP1Button" << QByteArray("AT+CLIP=1\r") << "AT+CLIP  设置指示来电号码" << true;
-    QTest::newRow("CLIP0") << "gsm_CLIP0Button" << QByteArray("AT+CLIP=0\r") << "AT+CLIP  设置指示来电号码" << true;
-    QTest::newRow("COLP1") << "gsm_COLP1Button" << QByteArray("AT+COLP=1\r") << "AT+COLP    设置被叫号码显示" << true;
-    QTest::newRow("COLP0") << "gsm_COLP0Button" << QByteArray("AT+COLP=0\r") << "AT+COLP    设置被叫号码显示" << true;
-    QTest::newRow("CPMS") << "gsm_querysmsButton" << QByteArray("AT+CPMS?\r") << "AT+CPMS  优选消息存储器" << true;
+    QTest::newRow("CLIP1") << "gsm_CLIP1Button" << QByteArray("AT+CLIP=1\r") << "AT+CLIP  设置指示来电号码"
+                           << true;
+    QTest::newRow("CLIP0") << "gsm_CLIP0Button" << QByteArray("AT+CLIP=0\r") << "AT+CLIP  设置指示来电号码"
+                           << true;
+    QTest::newRow("COLP1") << "gsm_COLP1Button" << QByteArray("AT+COLP=1\r") << "AT+COLP    设置被叫号码显示"
+                           << true;
+    QTest::newRow("COLP0") << "gsm_COLP0Button" << QByteArray("AT+COLP=0\r") << "AT+COLP    设置被叫号码显示"
+                           << true;
+    QTest::newRow("CPMS") << "gsm_querysmsButton" << QByteArray("AT+CPMS?\r") << "AT+CPMS  优选消息存储器"
+                          << true;
 }
 
 // Every button sends its command, records it and explains it: a red title, the sample under its
@@ -183,7 +193,9 @@ void TestGsmTab::catalogueButtons()
         const AtHelp &help = atHelp(b.help);
         // Line breaks of any kind end a line; the text is never read as markup.
         const auto lines = [](const char *text) {
-            return QString::fromUtf8(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+            return QString::fromUtf8(text)
+                .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                .replace('\r', '\n');
         };
         QVERIFY2(shown.endsWith(lines(help.explanation)), qPrintable(rowName));
         if (hasSample)
@@ -197,13 +209,16 @@ void TestGsmTab::receivePaneRendering_data()
     QTest::addColumn<bool>("hex");
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QStringList>("shown"); // what follows each time stamp; without stamps, joined
-    QTest::newRow("zero byte hides the rest") << false << QList<QByteArray>{QByteArray("OK\0\r", 4)}
-                                              << QStringList{"OK"};
+    QTest::newRow("zero byte hides the rest")
+        << false << QList<QByteArray>{QByteArray("OK\0\r", 4)} << QStringList{"OK"};
     QTest::newRow("hex") << true << QList<QByteArray>{QByteArray("OK\0\r", 4)} << QStringList{"4F 4B 00 0D "};
-    QTest::newRow("reply in two polls") << false << QList<QByteArray>{"\r\nOK", "\r\n"} << QStringList{"\nOK", "\n"};
+    QTest::newRow("reply in two polls")
+        << false << QList<QByteArray>{"\r\nOK", "\r\n"} << QStringList{"\nOK", "\n"};
     // 你 in GB18030 is C4 E3: split between two reads it still shows whole.
-    QTest::newRow("character split between reads")
-        << false << QList<QByteArray>{QByteArray("A\xC4"), QByteArray("\xE3" "B")} << QStringList{"A", "你B"};
+    QTest::newRow("character split between reads") << false
+                                                   << QList<QByteArray>{QByteArray("A\xC4"), QByteArray("\xE3"
+                                                                                                        "B")}
+                                                   << QStringList{"A", "你B"};
 }
 
 void TestGsmTab::receivePaneRendering()
@@ -261,7 +276,8 @@ void TestGsmTab::historyPane()
     QVERIFY2(kStamp.match(lines.at(2)).hasMatch(), qPrintable(lines.at(2)));
     QCOMPARE(lines.at(3), QStringLiteral("41 54 2B 43 53 51 0D "));
     // The explanation pane shows text, not hex.
-    QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QStringLiteral("AT+CSQ  信号质量查询"));
+    QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(),
+             QStringLiteral("AT+CSQ  信号质量查询"));
     // And the reply shows in the receive pane, in hex, as does what the modem says unasked.
     QTRY_VERIFY(received().contains(QStringLiteral("2B 43 53 51 3A 20 31 36 2C 30 ")));
     m_modem->unsolicited("RING");
@@ -294,19 +310,25 @@ void TestGsmTab::messages_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<QByteArray>>("writes");
-    QTest::newRow("defaults") << "112" << "hello world!"
+    QTest::newRow("defaults") << "112"
+                              << "hello world!"
                               << QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"112\"\r",
                                                    "hello world!\x1A"};
-    QTest::newRow("empty text") << "112" << ""
-                                << QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"112\"\r", "\x1A"};
-    QTest::newRow("ascii lines") << "10086" << "a\nb"
-                                 << QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"10086\"\r",
-                                                      "a\nb\x1A"};
+    QTest::newRow("empty text") << "112"
+                                << ""
+                                << QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"112\"\r",
+                                                     "\x1A"};
+    QTest::newRow("ascii lines") << "10086"
+                                 << "a\nb"
+                                 << QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r",
+                                                      "AT+CMGS=\"10086\"\r", "a\nb\x1A"};
     const QList<QByteArray> ucs2Head{"AT+CSCS=\"UCS2\"\r", "AT+CMGF=1\r", "AT+CSMP=17,167,0,8\r",
                                      "AT+CMGS=\"003100310032\"\r"};
-    QTest::newRow("chinese") << "112" << QStringLiteral("你好") << ucs2Head + QList<QByteArray>{"4f60597d\r", "\x1A"};
+    QTest::newRow("chinese") << "112" << QStringLiteral("你好")
+                             << ucs2Head + QList<QByteArray>{"4f60597d\r", "\x1A"};
     QTest::newRow("one accent makes it all ucs2")
-        << "112" << QStringLiteral("caf\u00e9\nx") << ucs2Head + QList<QByteArray>{"00630061006600e9000a0078\r", "\x1A"};
+        << "112" << QStringLiteral("caf\u00e9\nx")
+        << ucs2Head + QList<QByteArray>{"00630061006600e9000a0078\r", "\x1A"};
     QTest::newRow("outside the basic plane")
         << "112" << QString::fromUcs4(U"\U0001F600") << ucs2Head + QList<QByteArray>{"d83dde00\r", "\x1A"};
 }
@@ -330,7 +352,8 @@ void TestGsmTab::messages()
     const auto &p = m_modem->heard().pieces;
     QVERIFY(p.last().first - p.first().first >= 95 * (writes.size() - 1));
     QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QString());
-    QVERIFY(child<QTextEdit>("gsm_cmd_info")->toPlainText().contains(QStringLiteral("AT+CSCS  选择TE字符集。")));
+    QVERIFY(
+        child<QTextEdit>("gsm_cmd_info")->toPlainText().contains(QStringLiteral("AT+CSCS  选择TE字符集。")));
     // The modem's prompt and result came back into the receive pane meanwhile.
     QTRY_VERIFY(received().contains(QStringLiteral("+CMGS: 7")));
 }
@@ -341,7 +364,8 @@ void TestGsmTab::callsAndPhoneBook()
     child<QPushButton>("gsm_callButton")->click(); // the default number, 112
     waitForWrites(1);
     QCOMPARE(m_modem->writes().last(), QByteArray("ATD112;\r"));
-    QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QStringLiteral("ATD    移动台呼叫某一号码"));
+    QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(),
+             QStringLiteral("ATD    移动台呼叫某一号码"));
 
     child<QLineEdit>("gsm_smsnum")->setText(QStringLiteral("abc"));
     child<QPushButton>("gsm_readsmsButton")->click();
@@ -363,7 +387,8 @@ void TestGsmTab::callsAndPhoneBook()
     QCOMPARE(m_modem->writes().mid(3), (QList<QByteArray>{"AT+CPBS=\"ON\"\r", "AT+CPBW=1,\"112\"\r"}));
     QCOMPARE(m_dialogs->requests.size(), 2);
     QCOMPARE(m_dialogs->requests.at(0).text,
-             QStringLiteral("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码112与本机号码一致。是否继续？"));
+             QStringLiteral("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码112与本"
+                            "机号码一致。是否继续？"));
 
     // Without a number or a position nothing goes out.
     m_dialogs->clear();
@@ -374,7 +399,8 @@ void TestGsmTab::callsAndPhoneBook()
     child<QPushButton>("gsm_readsmsButton")->click();
     QTest::qWait(150);
     QCOMPARE(m_modem->writes().size(), 5);
-    QCOMPARE(m_dialogs->messages(), (QStringList{"没有电话号码！", "没有电话号码！", "没有指定短信存储位置！"}));
+    QCOMPARE(m_dialogs->messages(),
+             (QStringList{"没有电话号码！", "没有电话号码！", "没有指定短信存储位置！"}));
     QCOMPARE(m_dialogs->requests.at(0).title, QStringLiteral("出错啦！"));
     QCOMPARE(m_dialogs->requests.at(2).title, QStringLiteral("错误"));
     QCOMPARE(m_dialogs->requests.at(2).kind, Dialogs::Kind::Critical);
@@ -392,7 +418,9 @@ void TestGsmTab::gprs_data()
     QTest::newRow("hex stops at zero") << "31 32 00 33" << false << true << QByteArray("12\x1A");
     QTest::newRow("hex with new line") << "31 32 00 33" << true << true << QByteArray("12\x1A");
     // Bytes that are no GB18030 text still go out exactly as typed.
-    QTest::newRow("hex high bytes") << "80 FF 41" << false << true << QByteArray("\x80\xFF" "A\x1A");
+    QTest::newRow("hex high bytes") << "80 FF 41" << false << true
+                                    << QByteArray("\x80\xFF"
+                                                  "A\x1A");
     QTest::newRow("empty") << "" << false << false << QByteArray("\x1A");
 }
 
@@ -435,7 +463,8 @@ void TestGsmTab::gprsSequencesArePaced()
                             "AT+CLPORT=\"UDP\",\"8000\"\r"
                             "AT+CIPSTART=\"UDP\",\"0.0.0.0\",\"8080\"\r"
                             "AT+CIPCLOSE=1\rAT+CIPSHUT\rAT+CIPSTATUS\r";
-    const QByteArray init = "AT+CGCLASS=\"B\"\rAT+CGDCONT=1,\"IP\",\"CMNET\"\rAT+CGATT=1\rAT+CIPCSGP=1,\"CMNET\"\r";
+    const QByteArray init =
+        "AT+CGCLASS=\"B\"\rAT+CGDCONT=1,\"IP\",\"CMNET\"\rAT+CGATT=1\rAT+CIPCSGP=1,\"CMNET\"\r";
     QTRY_COMPARE(m_modem->heard().all(), init + rest);
 }
 

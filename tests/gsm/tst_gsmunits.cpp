@@ -122,9 +122,9 @@ void TestGsmUnits::helpTitlesAndSamples_data()
         << u8("+CPMS:<mem1>,<used1>,<total1>,<mem2>,<used2>,<total2>,<mem3>,<used3>,<total3>\nOK ");
     QTest::newRow("ATD") << AtHelpId::ATD << u8("ATD    移动台呼叫某一号码")
                          << u8("+COLP: \"10086\",129,\"\",0,\"y@R@[@g\"\r\n\r\nOK");
-    QTest::newRow("CMGR")
-        << AtHelpId::CMGR << u8("AT+CMGR  读取短消息")
-        << u8("+CMGR: \"REC UNREAD\", \"+86139xxxxxxxx\", ,,\"02/01/30,20:40:31+00\" This is a test \n\r \n\rOK\n\r");
+    QTest::newRow("CMGR") << AtHelpId::CMGR << u8("AT+CMGR  读取短消息")
+                          << u8("+CMGR: \"REC UNREAD\", \"+86139xxxxxxxx\", ,,\"02/01/30,20:40:31+00\" This "
+                                "is a test \n\r \n\rOK\n\r");
     QTest::newRow("SMS") << AtHelpId::SMS << u8("") << u8("");
 }
 
@@ -186,12 +186,17 @@ void TestGsmUnits::helpExplanationsInFull_data()
               "\r\n"
               "参数说明\r\n"
               "响应 \r\n"
-              "可将消息存储器<mem1>中，索引为<index>的消息返回 TE。若该消息处于\"已接收未读\"状态，则将其状态变为\"已接收已读\"。 \r\n"
+              "可将消息存储器<mem1>中，索引为<index>的消息返回 "
+              "TE。若该消息处于\"已接收未读\"状态，则将其状态变为\"已接收已读\"。 \r\n"
               "1)  文本模式(+CMGF=1)且该命令执行成功： \r\n"
               "对于  SMS-DELIVER: \r\n"
-              "+CMGR: <stat>,<oa>[,<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
+              "+CMGR: "
+              "<stat>,<oa>[,<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]<CR><LF><data> "
+              "\r\n"
               "对于 SMS-SUBMIT: \r\n"
-              "+CMGR: <stat>,<da>[,<alpha>][,<toda>,<fo>,<pid>,<dcs>[,<vp>],<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
+              "+CMGR: "
+              "<stat>,<da>[,<alpha>][,<toda>,<fo>,<pid>,<dcs>[,<vp>],<sca>,<tosca>,<length>]<CR><LF><data> "
+              "\r\n"
               "对于  SMS-STATUS-REPORTs: \r\n"
               "+CMGR: <stat>,<fo>,<mr>[,<ra>][,<tora>],<scts>,<dt>,<st> \r\n"
               "对于 SMS-COMMANDs: \r\n"
@@ -202,18 +207,18 @@ void TestGsmUnits::helpExplanationsInFull_data()
               "+CMGR: <stat>[,<alpha>],<length><CR><LF><pdu>   \r\n"
               " \r\n"
               "OK");
-    QTest::newRow("SMS")
-        << AtHelpId::SMS
-        << u8("AT+CSCS  选择TE字符集。\r\n"
-              "    AT+CSCS=\"GSM\" 即选择GSM 7位缺省字符集(3GPP TS 23.038)。\r\n"
-              "\r\n"
-              "AT+CMGF  选择短消息格式。\r\n"
-              "    AT+CMGF=1 选择文本模式；AT+CMGF=0 选择 PDU 模式。\r\n"
-              "\r\n"
-              "AT+CMGS  发送短消息。\r\n"
-              "    1)文本模式(+CMGF=1):+CMGS=<da>[,<toda>]<CR>text is entered<ctrl-Z/ESC> 。其中，ESC 退出发送，ctrl-Z确认发送 \r\n"
-              "\r\n"
-              "    2)PDU模式(+CMGF=0):+CMGS=<length><CR>PDU is given<ctrl-Z/ESC> ");
+    QTest::newRow("SMS") << AtHelpId::SMS
+                         << u8("AT+CSCS  选择TE字符集。\r\n"
+                               "    AT+CSCS=\"GSM\" 即选择GSM 7位缺省字符集(3GPP TS 23.038)。\r\n"
+                               "\r\n"
+                               "AT+CMGF  选择短消息格式。\r\n"
+                               "    AT+CMGF=1 选择文本模式；AT+CMGF=0 选择 PDU 模式。\r\n"
+                               "\r\n"
+                               "AT+CMGS  发送短消息。\r\n"
+                               "    1)文本模式(+CMGF=1):+CMGS=<da>[,<toda>]<CR>text is entered<ctrl-Z/ESC> "
+                               "。其中，ESC 退出发送，ctrl-Z确认发送 \r\n"
+                               "\r\n"
+                               "    2)PDU模式(+CMGF=0):+CMGS=<length><CR>PDU is given<ctrl-Z/ESC> ");
 }
 
 void TestGsmUnits::helpExplanationsInFull()

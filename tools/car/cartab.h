@@ -75,7 +75,7 @@ private:
     CarScopePage *m_scope = nullptr;
     FrameDecoder m_decoder;
 
-    CarSettings m_settings; // of the last open
+    CarSettings m_settings;       // of the last open
     std::vector<uchar> m_imgWork; // from open to close
 
     // Lines of the last frame, then their differences; kept after close for redraws.

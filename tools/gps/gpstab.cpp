@@ -10,8 +10,8 @@
 #include "tools/gps/mapview.h"
 #include "tools/net/mytcpserver.h"
 
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QHostAddress>
 #include <QPointer>
@@ -122,7 +122,8 @@ void GpsTab::onReadyRead_gps(const QByteArray &chunk)
 void GpsTab::gps_tcp_server_readdata(int clientID, QString IP, int Port)
 {
     if (clientID != m_clientId) {
-        qDebug() << "gps_tcpServer_clientID == clientID" << "\"断言失败\"";
+        qDebug() << "gps_tcpServer_clientID == clientID"
+                 << "\"断言失败\"";
         return;
     }
     const QByteArray bytes = m_server->ReadAll(m_clientId);
@@ -130,8 +131,8 @@ void GpsTab::gps_tcp_server_readdata(int clientID, QString IP, int Port)
         return;
     // Received text is shown as text, whatever markup it holds.
     const QString html = QStringLiteral("<font color=\"Blue \">[") + IP.toHtmlEscaped() + QLatin1Char(':') +
-                         QString::number(Port) + QStringLiteral("]  ") + timeOfDay() + QStringLiteral("</font><br>") +
-                         plainParagraph(shownText(bytes, false));
+                         QString::number(Port) + QStringLiteral("]  ") + timeOfDay() +
+                         QStringLiteral("</font><br>") + plainParagraph(shownText(bytes, false));
     gps_process(html, bytes);
 }
 

@@ -84,8 +84,10 @@ void MapView::load()
     QUrl url(QStringLiteral("qrc:/map/map.html"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("normal"), QString::fromLatin1(QUrl::toPercentEncoding(tileUrl())));
-    query.addQueryItem(QStringLiteral("hybrid"), QString::fromLatin1(QUrl::toPercentEncoding(hybridTileUrl())));
-    query.addQueryItem(QStringLiteral("labels"), QString::fromLatin1(QUrl::toPercentEncoding(hybridLabelUrl())));
+    query.addQueryItem(QStringLiteral("hybrid"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(hybridTileUrl())));
+    query.addQueryItem(QStringLiteral("labels"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(hybridLabelUrl())));
     url.setQuery(query);
     m_loaded = false;
     m_view->load(url);

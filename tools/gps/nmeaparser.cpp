@@ -284,8 +284,8 @@ QByteArray rgb565Payload(const QImage &image)
         const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb c = line[x];
-            const unsigned v = (unsigned(qRed(c)) >> 3) << 11 | (unsigned(qGreen(c)) >> 2) << 5 |
-                               unsigned(qBlue(c)) >> 3;
+            const unsigned v =
+                (unsigned(qRed(c)) >> 3) << 11 | (unsigned(qGreen(c)) >> 2) << 5 | unsigned(qBlue(c)) >> 3;
             *p++ = char(v & 0xFF);
             *p++ = char(v >> 8);
         }
@@ -323,16 +323,11 @@ struct GpsParser::Fields
 
 // Compared in this order, exactly and case-sensitively.
 const GpsParser::Entry GpsParser::kTable[] = {
-    {"QRLOC", 5, 5, &GpsParser::onQrloc},
-    {"QRPLO", 5, 5, &GpsParser::onQrplo},
-    {"QRSET", 5, 6, &GpsParser::onQrset},
-    {"QRFLE", 5, 3, &GpsParser::onQrfle},
-    {"GPRMC", 5, 10, &GpsParser::onGprmc},
-    {"GPVTG", 5, 8, &GpsParser::onGpvtg},
-    {"GPGGA", 5, 10, &GpsParser::onGpgga},
-    {"GPGSA", 5, 3, &GpsParser::onGpgsa},
-    {"GPGSV", 5, 4, &GpsParser::onGpgsv},
-    {"GPGLL", 5, 1, &GpsParser::onGpgll},
+    {"QRLOC", 5, 5, &GpsParser::onQrloc},  {"QRPLO", 5, 5, &GpsParser::onQrplo},
+    {"QRSET", 5, 6, &GpsParser::onQrset},  {"QRFLE", 5, 3, &GpsParser::onQrfle},
+    {"GPRMC", 5, 10, &GpsParser::onGprmc}, {"GPVTG", 5, 8, &GpsParser::onGpvtg},
+    {"GPGGA", 5, 10, &GpsParser::onGpgga}, {"GPGSA", 5, 3, &GpsParser::onGpgsa},
+    {"GPGSV", 5, 4, &GpsParser::onGpgsv},  {"GPGLL", 5, 1, &GpsParser::onGpgll},
 };
 
 QList<QByteArray> GpsParser::sentenceNames()

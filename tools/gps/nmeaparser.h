@@ -27,20 +27,20 @@ class QImage;
 // named after the labels' object names.
 struct GpsLabels
 {
-    std::optional<QString> label_latitude;       // "30.3353900N"
-    std::optional<QString> label_latitude_2;     // "=30°20.1234'N"
-    std::optional<QString> label_longitude;      // "120.5094633E"
-    std::optional<QString> label_longitude_2;    // "=120°30.5678'E"
-    std::optional<QString> label_gps_utc_data;   // "2013年05月01日"
-    std::optional<QString> label_gps_utc_time;   // "08时15分30.250秒"
-    std::optional<QString> label_gps_utc8_data;  // Beijing time, same patterns
+    std::optional<QString> label_latitude;      // "30.3353900N"
+    std::optional<QString> label_latitude_2;    // "=30°20.1234'N"
+    std::optional<QString> label_longitude;     // "120.5094633E"
+    std::optional<QString> label_longitude_2;   // "=120°30.5678'E"
+    std::optional<QString> label_gps_utc_data;  // "2013年05月01日"
+    std::optional<QString> label_gps_utc_time;  // "08时15分30.250秒"
+    std::optional<QString> label_gps_utc8_data; // Beijing time, same patterns
     std::optional<QString> label_gps_utc8_time;
-    std::optional<QString> label_gps_seed;       // "10.000m/s"
-    std::optional<QString> label_gps_seed_2;     // "=36.0km/h"
-    std::optional<QString> label_lgps_high;      // "56.1米"
-    std::optional<QString> label_gps_num;        // satellites in use
-    std::optional<QString> label_gps_num_view;   // satellites in view
-    std::optional<QString> label_gps_location;   // "未定位", "2D定位", "3D定位"
+    std::optional<QString> label_gps_seed;     // "10.000m/s"
+    std::optional<QString> label_gps_seed_2;   // "=36.0km/h"
+    std::optional<QString> label_lgps_high;    // "56.1米"
+    std::optional<QString> label_gps_num;      // satellites in use
+    std::optional<QString> label_gps_num_view; // satellites in view
+    std::optional<QString> label_gps_location; // "未定位", "2D定位", "3D定位"
 
     struct Member
     {

@@ -19,25 +19,26 @@ constexpr HelpRow kHelp[] = {
     {AtHelpId::CNUM,
      {QT_TRANSLATE_NOOP("MainWindow", "AT+CNUM 本机号码"),
       QT_TRANSLATE_NOOP("MainWindow", "+CNUM: \"\",\"150xxxxxxxx\",129,7,4\r\n\r\nOK"),
-      QT_TRANSLATE_NOOP(
-          "MainWindow",
-          "+CNUM: [<alpha1>],<number1>,<type1>[,<speed>,<service>] [<CR><LF>+CNUM:[<alpha2>],<number2>,<type2>[,<speed>,<service>] [...]]\r\n"
-          "\r\n"
-          "OK\r\n"
-          "如果错误与 ME 功能相关，则返回:+CME ERROR: <err>\r\n"
-          "参数说明 \r\n"
-          "<alphax>  和<numberx>相关，可选项。所用的字符集应使用“选择 TE 字符集\"命令+CSCS 所选择的字符集。 \r\n"
-          "<numberx> 字符串类型(字符串应该在引号内) \r\n"
-          "<typex>  格式的字符型电话号码 \r\n"
-          "<typex>  整型格式的地址类型字节\r\n"
-          "<speed>  通过命令  +CBST 设置 \r\n"
-          "<service>  (电话号码相关的服务) \r\n"
-          "\t0    异步  modem \r\n"
-          "\t1    同步  modem \r\n"
-          "\t2    PAD  接入(异步) \r\n"
-          "\t3    包接入 (同步) \r\n"
-          "\t4    语音 \r\n"
-          "\t5    传真 \r\n")}},
+      QT_TRANSLATE_NOOP("MainWindow",
+                        "+CNUM: [<alpha1>],<number1>,<type1>[,<speed>,<service>] "
+                        "[<CR><LF>+CNUM:[<alpha2>],<number2>,<type2>[,<speed>,<service>] [...]]\r\n"
+                        "\r\n"
+                        "OK\r\n"
+                        "如果错误与 ME 功能相关，则返回:+CME ERROR: <err>\r\n"
+                        "参数说明 \r\n"
+                        "<alphax>  和<numberx>相关，可选项。所用的字符集应使用“选择 TE 字符集\"命令+CSCS "
+                        "所选择的字符集。 \r\n"
+                        "<numberx> 字符串类型(字符串应该在引号内) \r\n"
+                        "<typex>  格式的字符型电话号码 \r\n"
+                        "<typex>  整型格式的地址类型字节\r\n"
+                        "<speed>  通过命令  +CBST 设置 \r\n"
+                        "<service>  (电话号码相关的服务) \r\n"
+                        "\t0    异步  modem \r\n"
+                        "\t1    同步  modem \r\n"
+                        "\t2    PAD  接入(异步) \r\n"
+                        "\t3    包接入 (同步) \r\n"
+                        "\t4    语音 \r\n"
+                        "\t5    传真 \r\n")}},
     {AtHelpId::COPS,
      {QT_TRANSLATE_NOOP("MainWindow", "AT+COPS?  查询运营商"),
       QT_TRANSLATE_NOOP("MainWindow", "+COPS: 0,0,\"CHINA MOBILE\"\r\nOK"),
@@ -201,7 +202,8 @@ constexpr HelpRow kHelp[] = {
      {QT_TRANSLATE_NOOP("MainWindow", "AT+COLP    设置被叫号码显示"), QT_TRANSLATE_NOOP("MainWindow", "OK"),
       QT_TRANSLATE_NOOP(
           "MainWindow",
-          "当主叫方在发起呼叫时，使用该命令可启用或禁在被叫侧显示 CLI。它对于网络侧的补充业务 COLR 没有效果。 在任何的+CR 或者 V.25ter 响应之前，中间结果码直接从 TA 返回给 TE。\r\n"
+          "当主叫方在发起呼叫时，使用该命令可启用或禁在被叫侧显示 CLI。它对于网络侧的补充业务 COLR "
+          "没有效果。 在任何的+CR 或者 V.25ter 响应之前，中间结果码直接从 TA 返回给 TE。\r\n"
           "OK \r\n"
           "如果错误与 ME 功能相关，则返回： +CME ERROR: <err>\r\n"
           "\r\n"
@@ -264,9 +266,8 @@ constexpr HelpRow kHelp[] = {
                                       "OK\r\n")}},
     {AtHelpId::CMGR,
      {QT_TRANSLATE_NOOP("MainWindow", "AT+CMGR  读取短消息"),
-      QT_TRANSLATE_NOOP(
-          "MainWindow",
-          "+CMGR: \"REC UNREAD\", \"+86139xxxxxxxx\", ,,\"02/01/30,20:40:31+00\" This is a test \n\r \n\rOK\n\r"),
+      QT_TRANSLATE_NOOP("MainWindow", "+CMGR: \"REC UNREAD\", \"+86139xxxxxxxx\", ,,\"02/01/30,20:40:31+00\" "
+                                      "This is a test \n\r \n\rOK\n\r"),
       QT_TRANSLATE_NOOP(
           "MainWindow",
           "命令说明\r\n"
@@ -281,12 +282,15 @@ constexpr HelpRow kHelp[] = {
           "\r\n"
           "参数说明\r\n"
           "响应 \r\n"
-          "可将消息存储器<mem1>中，索引为<index>的消息返回 TE。若该消息处于\"已接收未读\"状态，则将其状态变为\"已接收已读\"。 \r\n"
+          "可将消息存储器<mem1>中，索引为<index>的消息返回 "
+          "TE。若该消息处于\"已接收未读\"状态，则将其状态变为\"已接收已读\"。 \r\n"
           "1)  文本模式(+CMGF=1)且该命令执行成功： \r\n"
           "对于  SMS-DELIVER: \r\n"
-          "+CMGR: <stat>,<oa>[,<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
+          "+CMGR: "
+          "<stat>,<oa>[,<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
           "对于 SMS-SUBMIT: \r\n"
-          "+CMGR: <stat>,<da>[,<alpha>][,<toda>,<fo>,<pid>,<dcs>[,<vp>],<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
+          "+CMGR: "
+          "<stat>,<da>[,<alpha>][,<toda>,<fo>,<pid>,<dcs>[,<vp>],<sca>,<tosca>,<length>]<CR><LF><data> \r\n"
           "对于  SMS-STATUS-REPORTs: \r\n"
           "+CMGR: <stat>,<fo>,<mr>[,<ra>][,<tora>],<scts>,<dt>,<st> \r\n"
           "对于 SMS-COMMANDs: \r\n"
@@ -299,18 +303,17 @@ constexpr HelpRow kHelp[] = {
           "OK")}},
     {AtHelpId::SMS,
      {QT_TRANSLATE_NOOP("MainWindow", ""), QT_TRANSLATE_NOOP("MainWindow", ""),
-      QT_TRANSLATE_NOOP(
-          "MainWindow",
-          "AT+CSCS  选择TE字符集。\r\n"
-          "    AT+CSCS=\"GSM\" 即选择GSM 7位缺省字符集(3GPP TS 23.038)。\r\n"
-          "\r\n"
-          "AT+CMGF  选择短消息格式。\r\n"
-          "    AT+CMGF=1 选择文本模式；AT+CMGF=0 选择 PDU 模式。\r\n"
-          "\r\n"
-          "AT+CMGS  发送短消息。\r\n"
-          "    1)文本模式(+CMGF=1):+CMGS=<da>[,<toda>]<CR>text is entered<ctrl-Z/ESC> 。其中，ESC 退出发送，ctrl-Z确认发送 \r\n"
-          "\r\n"
-          "    2)PDU模式(+CMGF=0):+CMGS=<length><CR>PDU is given<ctrl-Z/ESC> ")}},
+      QT_TRANSLATE_NOOP("MainWindow", "AT+CSCS  选择TE字符集。\r\n"
+                                      "    AT+CSCS=\"GSM\" 即选择GSM 7位缺省字符集(3GPP TS 23.038)。\r\n"
+                                      "\r\n"
+                                      "AT+CMGF  选择短消息格式。\r\n"
+                                      "    AT+CMGF=1 选择文本模式；AT+CMGF=0 选择 PDU 模式。\r\n"
+                                      "\r\n"
+                                      "AT+CMGS  发送短消息。\r\n"
+                                      "    1)文本模式(+CMGF=1):+CMGS=<da>[,<toda>]<CR>text is "
+                                      "entered<ctrl-Z/ESC> 。其中，ESC 退出发送，ctrl-Z确认发送 \r\n"
+                                      "\r\n"
+                                      "    2)PDU模式(+CMGF=0):+CMGS=<length><CR>PDU is given<ctrl-Z/ESC> ")}},
 };
 
 constexpr bool rowsFollowIds()

@@ -44,8 +44,9 @@ GsmTab::GsmTab(PortLists *lists, QWidget *parent)
     ui->setupUi(this);
     QLineEdit *const edits[8] = {ui->gsm_sendEdit1, ui->gsm_sendEdit2, ui->gsm_sendEdit3, ui->gsm_sendEdit4,
                                  ui->gsm_sendEdit5, ui->gsm_sendEdit6, ui->gsm_sendEdit7, ui->gsm_sendEdit8};
-    QCheckBox *const hex[8] = {ui->gsm_sendHex_ck1, ui->gsm_sendHex_ck2, ui->gsm_sendHex_ck3, ui->gsm_sendHex_ck4,
-                               ui->gsm_sendHex_ck5, ui->gsm_sendHex_ck6, ui->gsm_sendHex_ck7, ui->gsm_sendHex_ck8};
+    QCheckBox *const hex[8] = {ui->gsm_sendHex_ck1, ui->gsm_sendHex_ck2, ui->gsm_sendHex_ck3,
+                               ui->gsm_sendHex_ck4, ui->gsm_sendHex_ck5, ui->gsm_sendHex_ck6,
+                               ui->gsm_sendHex_ck7, ui->gsm_sendHex_ck8};
     std::copy(std::begin(edits), std::end(edits), m_presetEdits);
     std::copy(std::begin(hex), std::end(hex), m_presetHex);
 
@@ -85,15 +86,15 @@ void GsmTab::gsm_set_port_controls(bool open)
 {
     // The port widgets and the button's caption follow the port in SerialPortGroup.
     const QList<QWidget *> modemControls{
-        ui->gsm_CNUMButton,      ui->gsm_COPSButton,      ui->gsm_CPINButton,     ui->gsm_CSQButton,
-        ui->gsm_CGMIButton,      ui->gsm_CGMMButton,      ui->gsm_CGSNButton,     ui->gsm_ATE1Button,
-        ui->gsm_ATE0Button,      ui->gsm_callButton,      ui->gsm_hangoffButton,  ui->gsm_answerButton,
-        ui->gsm_ATDLButton,      ui->gsm_CLIP1Button,     ui->gsm_CLIP0Button,    ui->gsm_COLP1Button,
-        ui->gsm_COLP0Button,     ui->gsm_sendsmsButton,   ui->gsm_readsmsButton,  ui->gsm_querysmsButton,
-        ui->gsm_volumeslider,    ui->gsm_set_myphonenum,  ui->gsm_sendButton,     ui->gsm_sendButton1,
-        ui->gsm_sendButton2,     ui->gsm_sendButton3,     ui->gsm_sendButton4,    ui->gsm_sendButton5,
-        ui->gsm_sendButton6,     ui->gsm_sendButton7,     ui->gsm_sendButton8,    ui->gsm_IPinit,
-        ui->gsm_TCPIPlink,       ui->gsm_UDPIPlink,       ui->gsm_IPlinkclose,    ui->gsm_CIPSHUTButton,
+        ui->gsm_CNUMButton,      ui->gsm_COPSButton,     ui->gsm_CPINButton,    ui->gsm_CSQButton,
+        ui->gsm_CGMIButton,      ui->gsm_CGMMButton,     ui->gsm_CGSNButton,    ui->gsm_ATE1Button,
+        ui->gsm_ATE0Button,      ui->gsm_callButton,     ui->gsm_hangoffButton, ui->gsm_answerButton,
+        ui->gsm_ATDLButton,      ui->gsm_CLIP1Button,    ui->gsm_CLIP0Button,   ui->gsm_COLP1Button,
+        ui->gsm_COLP0Button,     ui->gsm_sendsmsButton,  ui->gsm_readsmsButton, ui->gsm_querysmsButton,
+        ui->gsm_volumeslider,    ui->gsm_set_myphonenum, ui->gsm_sendButton,    ui->gsm_sendButton1,
+        ui->gsm_sendButton2,     ui->gsm_sendButton3,    ui->gsm_sendButton4,   ui->gsm_sendButton5,
+        ui->gsm_sendButton6,     ui->gsm_sendButton7,    ui->gsm_sendButton8,   ui->gsm_IPinit,
+        ui->gsm_TCPIPlink,       ui->gsm_UDPIPlink,      ui->gsm_IPlinkclose,   ui->gsm_CIPSHUTButton,
         ui->gsm_CIPSTATUSButton, ui->gsm_GPRSsend};
     for (QWidget *control : modemControls)
         control->setEnabled(open);
@@ -158,7 +159,8 @@ void GsmTab::sendSequence(const QList<Step> &steps)
     }
 }
 
-bool GsmTab::sendTyped(const QString &text, const QCheckBox *hexBox, const QCheckBox *newLineBox, bool recorded)
+bool GsmTab::sendTyped(const QString &text, const QCheckBox *hexBox, const QCheckBox *newLineBox,
+                       bool recorded)
 {
     if (!m_portGroup->isOpen() || text.isEmpty())
         return false;
@@ -232,7 +234,8 @@ void GsmTab::gsm_show_help(const QString &title, const QString &sample, const QS
     cursor.insertHtml(QStringLiteral("<font color=\"red \"><span style=\"white-space:pre-wrap\">") +
                       title.toHtmlEscaped() + QStringLiteral("</span></font>"));
     if (!sample.isEmpty()) {
-        markup(QStringLiteral("<br><font color=\"Blue \">") + trMain("响应实例：") + QStringLiteral("</font>"));
+        markup(QStringLiteral("<br><font color=\"Blue \">") + trMain("响应实例：") +
+               QStringLiteral("</font>"));
         text(QStringLiteral("\r\n") + sample + QStringLiteral("\r\n"));
     }
     markup(QStringLiteral("<font color=\"Blue \">") + trMain("响应详解：") + QStringLiteral("</font>"));
@@ -289,9 +292,9 @@ void GsmTab::on_gsm_volumeslider_valueChanged(int value)
 
 void GsmTab::on_gsm_set_myphonenum_clicked()
 {
-    const QString question =
-        trMain("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码%1与本机号码一致。是否继续？")
-            .arg(ui->gsm_numEdit->text());
+    const QString question = trMain("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码"
+                                    "%1与本机号码一致。是否继续？")
+                                 .arg(ui->gsm_numEdit->text());
     if (!Dialogs::question(nullptr, trMain("询问"), question))
         return;
     // The number is read again once the phone book has been chosen.
@@ -352,7 +355,8 @@ void GsmTab::on_gsm_GPRSsend_clicked()
 {
     sendSequence({[] { return QByteArray(kCipSendCommand); },
                   [this] {
-                      return gprsPayload(ui->gsm_GPRStext->toPlainText(), ui->gsm_gprssendnewline_ck->isChecked(),
+                      return gprsPayload(ui->gsm_GPRStext->toPlainText(),
+                                         ui->gsm_gprssendnewline_ck->isChecked(),
                                          ui->gsm_gprssendHex_ck->isChecked());
                   }});
 }
