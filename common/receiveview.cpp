@@ -1,5 +1,6 @@
 #include "common/receiveview.h"
 
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,6 +14,16 @@ namespace {
 const int kIdleGraceMs = 10;
 
 } // namespace
+
+void paintWhiteOnBlack(QWidget *area)
+{
+    QPalette palette = area->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::white);
+    }
+    area->setPalette(palette);
+}
 
 QString plainParagraph(const QString &text)
 {

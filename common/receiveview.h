@@ -77,6 +77,9 @@ private:
     QTimer *m_due;
 };
 
+// Received data shows white on black, in every colour group.
+void paintWhiteOnBlack(QWidget *area);
+
 // Markup that shows text as it is in a paragraph view: escaped, every line break kept (CR LF, LF and
 // a lone CR each end a line).
 QString plainParagraph(const QString &text);

@@ -197,3 +197,19 @@ QString Gb18030StreamDecoder::decode(const QByteArray &chunk)
     data.truncate(complete);
     return bytes_to_text(data);
 }
+
+QString newest_shown_text(const QByteArray &bytes, bool hex, int maxChars)
+{
+    if (hex) {
+        const int keep = maxChars / 3; // three characters a byte
+        return bytes_to_hex_text(bytes.size() > keep ? bytes.right(keep) : bytes);
+    }
+    QString text = bytes_to_text(bytes);
+    if (text.size() > maxChars) {
+        int from = text.size() - maxChars;
+        if (text.at(from).isLowSurrogate())
+            ++from;
+        text.remove(0, from);
+    }
+    return text;
+}

@@ -17,6 +17,12 @@ QByteArray text_to_bytes(const QString &text);
 // Decodes up to, not including, the first zero byte.
 QString bytes_to_text(const QByteArray &bytes);
 
+// What a display shows of bytes that may be more than it can hold: the newest maxChars characters of
+// their hex rendering (only the bytes that fit are converted) or of their text up to the first zero
+// byte. Text is decoded whole and then cut at a character: GB18030 cannot be decoded from the middle,
+// where a cut inside a character may still read as other, valid characters.
+QString newest_shown_text(const QByteArray &bytes, bool hex, int maxChars);
+
 // Decodes a byte stream that arrives in chunks: a character cut between two chunks is carried over
 // and completed by the next one. A zero byte hides the rest of its chunk and restarts the decoder.
 class Gb18030StreamDecoder

@@ -3,6 +3,8 @@
 // between two ticks of a 1 ms timer) and whether every map image reply arrived whole.
 // Run under xvfb-run: bench_gps_device [seconds [RGB565|JPG]]. Loopback only; the map asks a closed
 // local port for its tiles.
+#include "../support/offlinemap.h"
+#include "../support/procstatus.h"
 #include "serial/portlists.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
@@ -28,17 +30,6 @@
 #include <thread>
 
 namespace {
-
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 struct DeviceResult
 {
@@ -155,7 +146,7 @@ int main(int argc, char **argv)
             longest = qMax(longest, now - last);
         last = now;
     });
-    const qint64 rssBefore = statusKb("VmRSS:");
+    const qint64 rssBefore = procStatusKb("VmRSS:");
     DeviceResult result;
     std::atomic<bool> done{false};
     clock.start();
@@ -169,6 +160,6 @@ int main(int argc, char **argv)
         "longest freeze after the first second %lld ms, VmRSS %lld -> %lld kB\n",
         format.constData(), seconds, result.requests, result.replies, result.bad,
         static_cast<long long>(result.slowestMs), static_cast<long long>(longest),
-        static_cast<long long>(rssBefore), static_cast<long long>(statusKb("VmRSS:")));
+        static_cast<long long>(rssBefore), static_cast<long long>(procStatusKb("VmRSS:")));
     return result.requests == result.replies && result.bad == 0 ? 0 : 1;
 }

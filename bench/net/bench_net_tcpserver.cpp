@@ -5,6 +5,7 @@
 //   bench_net_tcpserver unbroken [--wordwrap]   time to show one received paragraph with no break, by length
 //   bench_net_tcpserver churn [rounds]   100 clients connect and leave, limit 99, over and over
 // Loopback only. Prints one line of results per measurement.
+#include "../support/procstatus.h"
 #include "common/receiveview.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
@@ -46,17 +47,6 @@ namespace {
 
 const int kClients = 10;
 int g_bytesPerClient = 1024 * 1024;
-
-long procStatusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Printable lines of 64 bytes ending in CR LF, as a device's log would be, different for every
 // client so that any lost, doubled or misplaced byte shows in the comparison. With --words the
@@ -295,7 +285,7 @@ int throughput(NetTab &tab, bool hex)
     });
     QObject::connect(server, &myTcpServer::ClientReadData, page, &TcpServerTab::ReadClientData);
 
-    const long startRss = procStatusKb("VmRSS:");
+    const long startRss = long(procStatusKb("VmRSS:"));
     FreezeMeter freeze;
     freeze.start();
     QElapsedTimer clock;
@@ -336,7 +326,7 @@ int throughput(NetTab &tab, bool hex)
                 reads.size(), largestRead, sentOk.load(), elapsedMs / 1000.0,
                 total / 1048576.0 / (elapsedMs / 1000.0), freeze.worst, freeze.worstPosted, freeze.late,
                 freeze.served, paragraphs, tailOk ? 1 : 0, qint64(area->document()->characterCount()),
-                startRss, procStatusKb("VmRSS:"), procStatusKb("VmHWM:"));
+                startRss, long(procStatusKb("VmRSS:")), long(procStatusKb("VmHWM:")));
     std::fflush(stdout);
     for (int fd : fds)
         ::close(fd);
@@ -392,7 +382,7 @@ int churn(NetTab &tab, int rounds)
         // The log grows by design; clear it so that memory speaks only of sockets.
         page->findChild<QPushButton *>(QStringLiteral("tcp_server_rx_clean"))->click();
         QCoreApplication::processEvents();
-        const long rss = procStatusKb("VmRSS:");
+        const long rss = long(procStatusKb("VmRSS:"));
         if (round == 1)
             firstRss = rss;
         const bool ok =
@@ -409,8 +399,8 @@ int churn(NetTab &tab, int rounds)
     freeze.stop();
     std::printf("churn rounds=%d failures=%d rss_growth_kB=%ld longest_freeze_ms=%lld posted_latency_ms=%lld "
                 "VmHWM_kB=%ld\n",
-                rounds, failures, procStatusKb("VmRSS:") - firstRss, freeze.worst, freeze.worstPosted,
-                procStatusKb("VmHWM:"));
+                rounds, failures, long(procStatusKb("VmRSS:")) - firstRss, freeze.worst, freeze.worstPosted,
+                long(procStatusKb("VmHWM:")));
     return failures == 0 ? 0 : 1;
 }
 

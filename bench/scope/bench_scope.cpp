@@ -3,6 +3,7 @@
 //
 // Each measured frame is appended and then painted synchronously (replot, then an immediate repaint
 // of the canvas), in a real window. Run under xvfb-run: xvfb-run -a ./bench_scope
+#include "../support/procstatus.h"
 #include "tools/car/carscopepage.h"
 
 #include <QApplication>
@@ -109,17 +110,6 @@ struct Signal
     }
 };
 
-double rssMiB()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 struct Timing
 {
     double mean = 0, max = 0;
@@ -188,7 +178,7 @@ int main(int argc, char **argv)
     Signal pageSignal, plainSignal;
     double values[kChannels];
     char payload[2 * kChannels];
-    const double rssStart = rssMiB();
+    const double rssStart = procStatusKb("VmRSS:") / 1024.0;
     for (qint64 target : {qint64(10000), qint64(100000), qint64(1000000)}) {
         // Grow both histories to the target without painting.
         autoX->setChecked(true);
@@ -252,6 +242,6 @@ int main(int argc, char **argv)
     std::printf("page append without painting: %.2f us per frame (%d frames, tracking view)\n", appendUs,
                 burst);
     std::printf("resident memory: %.0f MiB at start, %.0f MiB with both histories at about 1.1 M frames\n",
-                rssStart, rssMiB());
+                rssStart, procStatusKb("VmRSS:") / 1024.0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Renders the window with a chosen tool tab in front and saves it, for looking at the layout
 // without a desktop: pelmora_screenshot out.png [tab index [inner tab widget name:page index]]
+#include "../support/offlinemap.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -8,11 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    // Pictures are taken offline: the map asks a local port for its tiles unless told otherwise.
-    for (const char *name :
-         {"PELMORA_MAP_TILE_URL", "PELMORA_MAP_HYBRID_TILE_URL", "PELMORA_MAP_HYBRID_LABEL_URL"})
-        if (!qEnvironmentVariableIsSet(name))
-            qputenv(name, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    keepMapTilesLocal();
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;

@@ -3,6 +3,7 @@
 // spent and the memory and descriptors before and after. Half the cycles put the board back at
 // once (0-30 ms, before any poll could miss the path), half leave it out for 400 ms.
 // Run under xvfb-run: bench_replug [cycles]
+#include "../support/procstatus.h"
 #include "app/mainwindow.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -25,17 +26,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-qint64 rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 double cpuSeconds()
 {
@@ -105,7 +95,7 @@ int main(int argc, char **argv)
     }
     runFor(300);
 
-    const qint64 rssBefore = rssKb();
+    const qint64 rssBefore = procStatusKb("VmRSS:");
     const QStringList fdsBefore = descriptors();
     Stats fast, slow;
     for (int i = 0; i < cycles; ++i) {
@@ -147,7 +137,7 @@ int main(int argc, char **argv)
     slow.print("slow");
     const QStringList fdsAfter = descriptors();
     std::printf("memory %lld kB -> %lld kB, descriptors %d -> %d, messages %d\n", (long long)rssBefore,
-                (long long)rssKb(), int(fdsBefore.size()), int(fdsAfter.size()),
+                (long long)procStatusKb("VmRSS:"), int(fdsBefore.size()), int(fdsAfter.size()),
                 int(dialogs.messages().size()));
     for (const QString &fd : fdsAfter)
         if (!fdsBefore.contains(fd))

@@ -2,6 +2,7 @@
 // receive pane) shows it, and reports what was drained, how long the event loop was held up at most
 // and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].
 // Each mode runs in its own process so that the peak memory of one does not hide the others'.
+#include "../support/procstatus.h"
 #include "ptyboard.h"
 #include "serial/conversions.h"
 #include "serial/portlists.h"
@@ -44,18 +45,6 @@ QByteArray sampleData()
                " adc=" + QByteArray::number(i * 37 % 4096) + " " + chinese + "=" +
                QByteArray::number(i % 50) + ".5 status=OK\r\n";
     return out;
-}
-
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Writes `total` bytes into the pty's master side as fast as the pty takes them.
@@ -143,12 +132,12 @@ Result plainReader(PtyBoard &board, qint64 total)
                 break;
             got += n;
             if (r.rssKb.size() < 3 && got >= total / 4 * (r.rssKb.size() + 1))
-                r.rssKb << statusKb("VmRSS:");
+                r.rssKb << procStatusKb("VmRSS:");
         }
         r.seconds = clock.nsecsElapsed() / 1e9;
     }
     ::close(fd);
-    r.hwmKb = statusKb("VmHWM:");
+    r.hwmKb = procStatusKb("VmHWM:");
     return r;
 }
 
@@ -235,16 +224,16 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         while (received() < quint64(total)) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
             if (r.rssKb.size() < 3 && received() >= quint64(total / 4 * (r.rssKb.size() + 1)))
-                r.rssKb << statusKb("VmRSS:");
+                r.rssKb << procStatusKb("VmRSS:");
             if (clock.elapsed() > 600000)
                 break;
         }
         r.seconds = clock.nsecsElapsed() / 1e9;
     }
     while (r.rssKb.size() < 3)
-        r.rssKb << statusKb("VmRSS:");
+        r.rssKb << procStatusKb("VmRSS:");
     ticker.stop();
-    r.hwmKb = statusKb("VmHWM:");
+    r.hwmKb = procStatusKb("VmHWM:");
     if (tab) {
         // Let the last held-back text reach the area, then check that it shows the newest data.
         QElapsedTimer settle;

@@ -29,20 +29,6 @@ QString timeOfDay()
 // the area never has to cut into a paragraph (and its head) to keep its bound.
 constexpr int kShownChars = GpsTab::kAreaChars - 256;
 
-QString shownText(const QByteArray &bytes, bool hex)
-{
-    if (hex)
-        return bytes_to_hex_text(bytes.right(kShownChars / 3));
-    QString text = bytes_to_text(bytes);
-    if (text.size() > kShownChars) {
-        int from = text.size() - kShownChars;
-        if (text.at(from).isLowSurrogate())
-            ++from;
-        text.remove(0, from);
-    }
-    return text;
-}
-
 } // namespace
 
 GpsTab::GpsTab(PortLists *lists, QWidget *parent)
@@ -116,7 +102,8 @@ void GpsTab::gps_link_send(const QByteArray &bytes)
 
 void GpsTab::onReadyRead_gps(const QByteArray &chunk)
 {
-    gps_process(plainParagraph(shownText(chunk, ui->checkBox_gps_re16->isChecked())), chunk);
+    gps_process(plainParagraph(newest_shown_text(chunk, ui->checkBox_gps_re16->isChecked(), kShownChars)),
+                chunk);
 }
 
 void GpsTab::gps_tcp_server_readdata(int clientID, QString IP, int Port)
@@ -132,7 +119,8 @@ void GpsTab::gps_tcp_server_readdata(int clientID, QString IP, int Port)
     // Received text is shown as text, whatever markup it holds.
     const QString html = QStringLiteral("<font color=\"Blue \">[") + IP.toHtmlEscaped() + QLatin1Char(':') +
                          QString::number(Port) + QStringLiteral("]  ") + timeOfDay() +
-                         QStringLiteral("</font><br>") + plainParagraph(shownText(bytes, false));
+                         QStringLiteral("</font><br>") +
+                         plainParagraph(newest_shown_text(bytes, false, kShownChars));
     gps_process(html, bytes);
 }
 

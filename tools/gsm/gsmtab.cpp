@@ -14,7 +14,6 @@
 #include "tools/gsm/gsmencoding.h"
 
 #include <QDeadlineTimer>
-#include <QPalette>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -22,20 +21,6 @@
 
 #include <algorithm>
 #include <iterator>
-
-namespace {
-
-void paintBlackOnWhite(QWidget *pane)
-{
-    QPalette palette = pane->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::white);
-    }
-    pane->setPalette(palette);
-}
-
-} // namespace
 
 GsmTab::GsmTab(PortLists *lists, QWidget *parent)
     : QWidget(parent)
@@ -73,8 +58,8 @@ GsmTab::GsmTab(PortLists *lists, QWidget *parent)
 
     // The server address starts with four empty fields (a new editor reads 1.1.1.1).
     ui->gsm_IP->setText(QString());
-    paintBlackOnWhite(ui->gsm_recvEdit);
-    paintBlackOnWhite(ui->gsm_txEdit);
+    paintWhiteOnBlack(ui->gsm_recvEdit);
+    paintWhiteOnBlack(ui->gsm_txEdit);
 }
 
 GsmTab::~GsmTab()

@@ -76,21 +76,9 @@ namespace {
 // Only the newest NetLog::kShownChars characters are shown.
 QString shownBytes(const QByteArray &bytes, bool hex, bool dropCarriageReturns)
 {
-    if (hex) {
-        // Three characters a byte: bytes that could not be shown are not converted at all.
-        const int keep = NetLog::kShownChars / 3;
-        return bytes_to_hex_text(bytes.size() > keep ? bytes.right(keep) : bytes);
-    }
-    // GB18030 cannot be decoded from the middle: a cut between the bytes of one character may still
-    // read as other valid characters. So all of it is decoded (a few ms a megabyte) and the text is
-    // cut, which every character boundary allows. Each character shows as at most one.
-    QString text = bytes_to_text(bytes);
-    if (text.size() > NetLog::kShownChars) {
-        int from = text.size() - NetLog::kShownChars;
-        if (text.at(from).isLowSurrogate())
-            ++from;
-        text.remove(0, from);
-    }
+    if (hex)
+        return newest_shown_text(bytes, true, NetLog::kShownChars);
+    QString text = newest_shown_text(bytes, false, NetLog::kShownChars);
     text = text.toHtmlEscaped();
     if (dropCarriageReturns)
         text.remove(QLatin1Char('\r'));

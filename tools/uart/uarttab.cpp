@@ -16,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -55,12 +54,7 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
         new ReceiveView(ui->uart_recvEdit, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount()));
     m_recorder = new ReceiveRecorder(ui->uart_file_ck, ui->uart_fileEdit, this);
 
-    QPalette palette = ui->uart_recvEdit->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::white);
-    }
-    ui->uart_recvEdit->setPalette(palette);
+    paintWhiteOnBlack(ui->uart_recvEdit);
 
     SerialPortGroup::Widgets w{ui->uart_portBox,       ui->uart_baudRateBox,     ui->uart_dataBitsBox,
                                ui->uart_parityBox,     ui->uart_stopBitsBox,     ui->uart_OpenCloseButton,
