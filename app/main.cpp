@@ -1,7 +1,10 @@
+#include "app/language.h"
 #include "app/mainwindow.h"
 #include "update/updater.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -9,6 +12,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.
+
+    const LanguageChoice choice = chooseLanguage(app.arguments(), qEnvironmentVariable("PELMORA_LANG"));
+    if (!choice.problem.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(choice.problem));
+    if (!installLanguage(choice.language))
+        std::fputs("The English translation could not be loaded; the interface stays Chinese.\n", stderr);
 
     auto *window = new MainWindow;
     window->setWindowTitle(MainWindow::versionTitle());

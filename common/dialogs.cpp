@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,8 +15,10 @@ public:
     bool answerQuestion(const Request &r) override
     {
         QMessageBox box(QMessageBox::Question, r.title, r.text, QMessageBox::NoButton, r.parent);
-        QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        QPushButton *ok =
+            box.addButton(QCoreApplication::translate("Dialogs", "确定"), QMessageBox::AcceptRole);
+        QPushButton *cancel =
+            box.addButton(QCoreApplication::translate("Dialogs", "取消"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
         box.exec();
         return box.clickedButton() == ok;

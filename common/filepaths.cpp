@@ -1,7 +1,6 @@
 #include "common/filepaths.h"
 
 #include "common/dialogs.h"
-#include "common/translate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +17,6 @@ QString typedPath(const QString &text)
 
 QString chooseFileToOpen(const QString &filter)
 {
-    return Dialogs::getOpenFileName(nullptr, trMain("选择文件"), QCoreApplication::applicationDirPath(),
-                                    filter);
+    return Dialogs::getOpenFileName(nullptr, QCoreApplication::translate("FilePaths", "选择文件"),
+                                    QCoreApplication::applicationDirPath(), filter);
 }

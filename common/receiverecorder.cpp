@@ -2,7 +2,6 @@
 
 #include "common/dialogs.h"
 #include "common/filepaths.h"
-#include "common/translate.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -42,19 +41,19 @@ void ReceiveRecorder::boxChanged(int state)
 // Opens the file; false means recording stays off (any message has been shown).
 bool ReceiveRecorder::start()
 {
-    const QString questionTitle = trMain("询问");
+    const QString questionTitle = tr("询问");
     QString path;
     if (!m_pathEdit->text().isEmpty()) {
         path = typedPath(m_pathEdit->text());
         if (!QFileInfo::exists(path)) {
-            if (!Dialogs::question(nullptr, questionTitle, trMain("打开文件失败，是否重新选择文件")))
+            if (!Dialogs::question(nullptr, questionTitle, tr("打开文件失败，是否重新选择文件")))
                 return false;
             // A cancelled dialog leaves no name, which the open below turns into its message.
             path = chooseFileToOpen(QStringLiteral("*.*"));
             m_pathEdit->setText(shownPath(path));
         }
     } else {
-        path = chooseFileToOpen(trMain("所有文件(*.*)"));
+        path = chooseFileToOpen(tr("所有文件(*.*)"));
         if (path.isEmpty() || !QFileInfo::exists(path))
             return false;
         m_pathEdit->setText(shownPath(path));
@@ -65,14 +64,13 @@ bool ReceiveRecorder::start()
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     const QFileInfo info(path);
     if (!path.isEmpty() && info.exists() && info.size() > 0) {
-        mode |=
-            Dialogs::question(nullptr, questionTitle, trMain("文件非空，是否追加？（确定则追加,取消则覆盖）"))
-                ? QIODevice::Append
-                : QIODevice::Truncate;
+        mode |= Dialogs::question(nullptr, questionTitle, tr("文件非空，是否追加？（确定则追加,取消则覆盖）"))
+                    ? QIODevice::Append
+                    : QIODevice::Truncate;
     }
     if (!path.isEmpty() && m_file.open(mode))
         return true;
     m_box->setChecked(false);
-    Dialogs::critical(nullptr, trMain("错误"), trMain("打开文件失败"));
+    Dialogs::critical(nullptr, tr("错误"), tr("打开文件失败"));
     return false;
 }

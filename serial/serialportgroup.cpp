@@ -1,7 +1,6 @@
 #include "serial/serialportgroup.h"
 
 #include "common/dialogs.h"
-#include "common/translate.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 
@@ -12,10 +11,11 @@
 
 namespace {
 
-const char *const kErrorTitle = "出错啦！";
-const char *const kNoPortText = "打开端口失败：\n端口不存在;";
-const char *const kOpenFailedText = "打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载";
-const char *const kRemovedText = "端口已卸载！";
+const char *const kErrorTitle = QT_TRANSLATE_NOOP("SerialPortGroup", "出错啦！");
+const char *const kNoPortText = QT_TRANSLATE_NOOP("SerialPortGroup", "打开端口失败：\n端口不存在;");
+const char *const kOpenFailedText = QT_TRANSLATE_NOOP(
+    "SerialPortGroup", "打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
+const char *const kRemovedText = QT_TRANSLATE_NOOP("SerialPortGroup", "端口已卸载！");
 
 } // namespace
 
@@ -34,9 +34,9 @@ void SerialPortGroup::fillSettingsLists(const Widgets &w)
     w.dataBitsBox->setCurrentIndex(3);
 
     w.parityBox->clear();
-    w.parityBox->addItem(trMain("无"), 0);
-    w.parityBox->addItem(trMain("奇校验"), 1);
-    w.parityBox->addItem(trMain("偶校验"), 2);
+    w.parityBox->addItem(SerialPortGroup::tr("无"), 0);
+    w.parityBox->addItem(SerialPortGroup::tr("奇校验"), 1);
+    w.parityBox->addItem(SerialPortGroup::tr("偶校验"), 2);
     w.parityBox->setCurrentIndex(0);
 
     w.stopBitsBox->clear();
@@ -95,7 +95,7 @@ void SerialPortGroup::setControls(bool open)
                        static_cast<QWidget *>(m_w.dataBitsBox), static_cast<QWidget *>(m_w.parityBox),
                        static_cast<QWidget *>(m_w.stopBitsBox)})
         w->setEnabled(!open);
-    m_w.openCloseButton->setText(open ? trMain("关闭串口") : trMain("打开串口"));
+    m_w.openCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
     emit portStateChanged(open);
 }
 
@@ -137,9 +137,9 @@ void SerialPortGroup::open(bool automatic)
     if (automatic)
         return;
     if (m_w.emptyNameMessage && name.isEmpty())
-        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kNoPortText));
+        Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kNoPortText));
     else if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
-        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kOpenFailedText));
+        Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kOpenFailedText));
 }
 
 void SerialPortGroup::onRemovalNotice(const PortInfo &info)
@@ -157,7 +157,7 @@ void SerialPortGroup::handleRemoval()
     if (m_w.reconnect)
         m_lost = true;
     if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
-        Dialogs::information(m_dialogParent, trMain(kErrorTitle), trMain(kRemovedText));
+        Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kRemovedText));
 }
 
 void SerialPortGroup::readWaiting()

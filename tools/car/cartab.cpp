@@ -1,7 +1,6 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
-#include "common/translate.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
@@ -25,13 +24,13 @@ CarTab::CarTab(PortLists *lists, QWidget *parent)
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &CarTab::onPortStateChanged);
 
     ui->car_imgBox->clear();
-    ui->car_imgBox->addItem(trMain("二值化图像"));
-    ui->car_imgBox->addItem(trMain("灰度图像"));
-    ui->car_imgBox->addItem(trMain("彩色图像"));
+    ui->car_imgBox->addItem(tr("二值化图像"));
+    ui->car_imgBox->addItem(tr("灰度图像"));
+    ui->car_imgBox->addItem(tr("彩色图像"));
 
     // The oscilloscope comes last: it reads the channel settings the rest of the tab has set up.
     m_scope = new CarScopePage;
-    ui->tabWidget->addTab(m_scope, trMain("虚拟示波器"));
+    ui->tabWidget->addTab(m_scope, tr("虚拟示波器"));
     m_scope->setPortControls(false);
 }
 
@@ -234,10 +233,10 @@ void CarTab::drawSensor(int index, QLabel *view, QSlider *slider, QLabel *maxLab
     const CarCcd::LineStats s = CarCcd::analyse(line, u, diff);
 
     QImage picture = CarCcd::sensorPicture(line, diff, u, s.maxDiff, W, H);
-    greyMax->setText(trMain("最大灰度值：%1").arg(s.greyMax));
-    greyMin->setText(trMain("最小灰度值：%1").arg(s.greyMin));
-    greyAverage->setText(trMain("平均灰度值：%1").arg(s.greyAverage));
-    maxDiff->setText(trMain("最大差分值：%1").arg(s.maxDiff));
+    greyMax->setText(tr("最大灰度值：%1").arg(s.greyMax));
+    greyMin->setText(tr("最小灰度值：%1").arg(s.greyMin));
+    greyAverage->setText(tr("平均灰度值：%1").arg(s.greyAverage));
+    maxDiff->setText(tr("最大差分值：%1").arg(s.maxDiff));
 
     int row;
     if (ui->car_ccd_gray->isChecked()) {

@@ -2,7 +2,6 @@
 #include "ui_gpstab.h"
 
 #include "common/receiveview.h"
-#include "common/translate.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/serialport.h"
@@ -47,7 +46,7 @@ GpsTab::GpsTab(PortLists *lists, QWidget *parent)
     connect(m_portGroup, &SerialPortGroup::received, this, &GpsTab::onReadyRead_gps);
 
     ui->gps_tcp_port_s->setValue(6000);
-    ui->gps_tcp_server_link->setText(trMain("监听"));
+    ui->gps_tcp_server_link->setText(tr("监听"));
     m_server = new myTcpServer(this);
     connect(m_server, &myTcpServer::ClientConnect, this, &GpsTab::gps_tcp_server_ClientConnect);
     connect(m_server, &myTcpServer::ClientDisConnect, this, &GpsTab::gps_tcp_server_ClientDisConnect);
@@ -207,13 +206,13 @@ void GpsTab::handle(const QList<GpsEvent> &events)
                 m_file.close();
                 m_file.remove();
             }
-            notice(trMain("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
+            notice(tr("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
                        .arg(e.fileName.toHtmlEscaped())
                        .arg(e.received)
                        .arg(e.fileSize));
             break;
         case GpsEvent::FileRefused:
-            notice(trMain("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
+            notice(tr("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
             break;
         }
     }
@@ -274,18 +273,18 @@ void GpsTab::on_gps_tcp_server_link_clicked()
     if (!m_server->isListening()) {
         m_server->SetMaxConnections(1);
         if (m_server->listen(QHostAddress::AnyIPv4, quint16(ui->gps_tcp_port_s->value()))) {
-            ui->gps_tcp_server_link->setText(trMain("停止"));
-            notice(trMain("监听成功"));
+            ui->gps_tcp_server_link->setText(tr("停止"));
+            notice(tr("监听成功"));
             ui->gps_com->setEnabled(false);
         } else {
             // The source stays selectable, and the user learns why.
-            notice(trMain("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
+            notice(tr("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
         }
     } else {
         m_server->CloseAllClient();
         m_server->close();
-        ui->gps_tcp_server_link->setText(trMain("监听"));
-        notice(trMain("停止监听成功"));
+        ui->gps_tcp_server_link->setText(tr("监听"));
+        notice(tr("停止监听成功"));
         ui->gps_com->setEnabled(true);
     }
     clearParser();
@@ -294,7 +293,7 @@ void GpsTab::on_gps_tcp_server_link_clicked()
 
 void GpsTab::gps_tcp_server_ClientConnect(int clientID, QString IP, int Port)
 {
-    notice(trMain("上线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
+    notice(tr("上线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
     m_clientId = clientID;
     m_clientIp = IP;
     m_clientPort = Port;
@@ -303,7 +302,7 @@ void GpsTab::gps_tcp_server_ClientConnect(int clientID, QString IP, int Port)
 void GpsTab::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port)
 {
     Q_UNUSED(clientID);
-    notice(trMain("下线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
+    notice(tr("下线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
     clearParser();
     resetClient();
 }

@@ -83,11 +83,14 @@ void MapView::load()
 {
     QUrl url(QStringLiteral("qrc:/map/map.html"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("normal"), QString::fromLatin1(QUrl::toPercentEncoding(tileUrl())));
-    query.addQueryItem(QStringLiteral("hybrid"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(hybridTileUrl())));
-    query.addQueryItem(QStringLiteral("labels"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(hybridLabelUrl())));
+    const auto add = [&query](const char *name, const QString &value) {
+        query.addQueryItem(QLatin1String(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    };
+    add("normal", tileUrl());
+    add("hybrid", hybridTileUrl());
+    add("labels", hybridLabelUrl());
+    add("normalName", tr("普通地图"));
+    add("hybridName", tr("混合地图"));
     url.setQuery(query);
     m_loaded = false;
     m_view->load(url);

@@ -14,6 +14,36 @@
 // ---------------------------------------------------------------------------------------------
 // Labels and events
 
+namespace {
+
+// The texts before %1, between %1 and %2, between %2 and %3 and after %3.
+std::array<QString, 4> aroundNumbers(const QString &format)
+{
+    std::array<QString, 4> parts;
+    int from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString marker = QLatin1Char('%') + QString::number(i + 1);
+        const int at = format.indexOf(marker, from);
+        if (at < 0)
+            return {QString(), QStringLiteral("-"), QStringLiteral("-"), QString()};
+        parts[i] = format.mid(from, at - from);
+        from = at + marker.size();
+    }
+    parts[3] = format.mid(from);
+    return parts;
+}
+
+} // namespace
+
+GpsUnits GpsUnits::translated()
+{
+    GpsUnits u;
+    u.date = aroundNumbers(GpsParser::tr("%1年%2月%3日", "date label: year, month, day"));
+    u.time = aroundNumbers(GpsParser::tr("%1时%2分%3秒", "time label: hours, minutes, seconds"));
+    u.metres = GpsParser::tr("米", "after the height");
+    return u;
+}
+
 const std::array<GpsLabels::Member, 14> &GpsLabels::members()
 {
     static const std::array<Member, 14> list{{
@@ -120,31 +150,31 @@ int twoDigits(QStringView text, int at)
     return digit(text[at]) * 10 + digit(text[at + 1]);
 }
 
-QString dateText(const QDate &d)
+QString dateText(const QDate &d, const GpsUnits &u)
 {
-    QString s;
-    s.reserve(11);
+    QString s = u.date[0];
+    s.reserve(s.size() + 16);
     appendNumber(s, d.year(), 4);
-    s += QChar(0x5E74); // 年
+    s += u.date[1];
     appendNumber(s, d.month(), 2);
-    s += QChar(0x6708); // 月
+    s += u.date[2];
     appendNumber(s, d.day(), 2);
-    s += QChar(0x65E5); // 日
+    s += u.date[3];
     return s;
 }
 
-QString timeText(const QTime &t)
+QString timeText(const QTime &t, const GpsUnits &u)
 {
-    QString s;
-    s.reserve(13);
+    QString s = u.time[0];
+    s.reserve(s.size() + 16);
     appendNumber(s, t.hour(), 2);
-    s += QChar(0x65F6); // 时
+    s += u.time[1];
     appendNumber(s, t.minute(), 2);
-    s += QChar(0x5206); // 分
+    s += u.time[2];
     appendNumber(s, t.second(), 2);
     s += QLatin1Char('.');
     appendNumber(s, t.msec(), 3);
-    s += QChar(0x79D2); // 秒
+    s += u.time[3];
     return s;
 }
 
@@ -176,11 +206,6 @@ QTime parseTime(QStringView f)
     if (!QTime::isValid(hh, mm, ss, centis * 10))
         return QTime();
     return QTime(hh, mm, ss, centis * 10);
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
 }
 
 // The parts one after another, in one allocation.
@@ -639,21 +664,21 @@ void GpsParser::onGprmc(const Fields &f, QList<GpsEvent> &out)
         const QDate d = parseDate(f[9]);
         if (d.isValid()) {
             m_utcDate = d;
-            l.label_gps_utc_data = dateText(d);
+            l.label_gps_utc_data = dateText(d, m_units);
         }
     }
     if (!f[1].isEmpty()) {
         const QTime t = parseTime(f[1]);
         if (t.isValid()) {
             m_utcTime = t;
-            l.label_gps_utc_time = timeText(t);
+            l.label_gps_utc_time = timeText(t, m_units);
         }
     }
     if (m_utcDate.isValid() && m_utcTime.isValid()) {
         // Beijing time: eight hours on, into the next day from 16:00 UTC.
         const QDate d8 = m_utcTime.hour() >= 16 ? m_utcDate.addDays(1) : m_utcDate;
-        l.label_gps_utc8_data = dateText(d8);
-        l.label_gps_utc8_time = timeText(m_utcTime.addSecs(8 * 3600));
+        l.label_gps_utc8_data = dateText(d8, m_units);
+        l.label_gps_utc8_time = timeText(m_utcTime.addSecs(8 * 3600), m_units);
     }
     if (!l.isEmpty())
         setLabels(l, out);
@@ -677,7 +702,7 @@ void GpsParser::onGpvtg(const Fields &f, QList<GpsEvent> &out)
 void GpsParser::onGpgga(const Fields &f, QList<GpsEvent> &out)
 {
     GpsLabels l;
-    l.label_lgps_high = joined({f[9], tr("米")});
+    l.label_lgps_high = joined({f[9], m_units.metres});
     if (!f[7].isEmpty())
         l.label_gps_num = f[7].toString();
     setLabels(l, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -100,8 +101,20 @@ struct GpsEvent
     bool operator!=(const GpsEvent &o) const { return !(*this == o); }
 };
 
+// The texts around the numbers of the date, time and height labels, in the interface's language
+// ("2013年05月01日", "08时15分30.250秒", "56.1米" in Chinese): date[0] year date[1] month date[2] day
+// date[3], and the same for hours, minutes and seconds.
+struct GpsUnits
+{
+    std::array<QString, 4> date, time;
+    QString metres;
+    static GpsUnits translated();
+};
+
 class GpsParser
 {
+    Q_DECLARE_TR_FUNCTIONS(GpsParser)
+
 public:
     // Longest sentence body (the bytes between "$" and "*") that is handled: 30719 characters of
     // four GB18030 bytes each fit. A sentence that grows past it without a "*" is dropped whole,
@@ -196,6 +209,7 @@ private:
     } m_file;
 
     bool m_hasPosition = false;
+    GpsUnits m_units = GpsUnits::translated();
     QString m_latText = QStringLiteral("0");
     QString m_lonText = QStringLiteral("0");
     QDate m_utcDate;

@@ -6,8 +6,8 @@
 // pane "常见命令解析".
 
 // One explanation: the title (shown in red), a sample of the modem's reply ("" when there is none)
-// and the description of the command. The texts are untranslated sources of the context "MainWindow";
-// show them through QCoreApplication::translate("MainWindow", text).
+// and the description of the command. The title and description are untranslated sources of the
+// context "GsmTab" (show them through GsmTab::tr()); the sample is the modem's own text.
 struct AtHelp
 {
     const char *title;

@@ -4,7 +4,6 @@
 #include "common/dialogs.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
-#include "common/translate.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/serialport.h"
@@ -219,11 +218,10 @@ void GsmTab::gsm_show_help(const QString &title, const QString &sample, const QS
     cursor.insertHtml(QStringLiteral("<font color=\"red \"><span style=\"white-space:pre-wrap\">") +
                       title.toHtmlEscaped() + QStringLiteral("</span></font>"));
     if (!sample.isEmpty()) {
-        markup(QStringLiteral("<br><font color=\"Blue \">") + trMain("响应实例：") +
-               QStringLiteral("</font>"));
+        markup(QStringLiteral("<br><font color=\"Blue \">") + tr("响应实例：") + QStringLiteral("</font>"));
         text(QStringLiteral("\r\n") + sample + QStringLiteral("\r\n"));
     }
-    markup(QStringLiteral("<font color=\"Blue \">") + trMain("响应详解：") + QStringLiteral("</font>"));
+    markup(QStringLiteral("<font color=\"Blue \">") + tr("响应详解：") + QStringLiteral("</font>"));
     text(QStringLiteral("\r\n") + explanation);
     pane->moveCursor(QTextCursor::Start);
     pane->ensureCursorVisible();
@@ -234,7 +232,7 @@ namespace {
 void showHelpEntry(GsmTab *tab, AtHelpId id)
 {
     const AtHelp &help = atHelp(id);
-    tab->gsm_show_help(trMain(help.title), trMain(help.sample), trMain(help.explanation));
+    tab->gsm_show_help(GsmTab::tr(help.title), QString::fromUtf8(help.sample), GsmTab::tr(help.explanation));
 }
 
 } // namespace
@@ -251,7 +249,7 @@ void GsmTab::on_gsm_callButton_clicked()
 {
     const QString number = ui->gsm_numEdit->text();
     if (number.isEmpty()) {
-        Dialogs::information(window(), trMain("出错啦！"), trMain("没有电话号码！"));
+        Dialogs::information(window(), tr("出错啦！"), tr("没有电话号码！"));
         return;
     }
     gsm_send_command(dialCommand(number));
@@ -262,7 +260,7 @@ void GsmTab::on_gsm_readsmsButton_clicked()
 {
     const QString index = ui->gsm_smsnum->text();
     if (index.isEmpty()) {
-        Dialogs::critical(nullptr, trMain("错误"), trMain("没有指定短信存储位置！"));
+        Dialogs::critical(nullptr, tr("错误"), tr("没有指定短信存储位置！"));
         return;
     }
     gsm_send_command(readSmsCommand(index));
@@ -277,10 +275,10 @@ void GsmTab::on_gsm_volumeslider_valueChanged(int value)
 
 void GsmTab::on_gsm_set_myphonenum_clicked()
 {
-    const QString question = trMain("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码"
-                                    "%1与本机号码一致。是否继续？")
+    const QString question = tr("存储为本机号码，是在查询本机号码时没识别到号码时使用。请确保你配置的号码"
+                                "%1与本机号码一致。是否继续？")
                                  .arg(ui->gsm_numEdit->text());
-    if (!Dialogs::question(nullptr, trMain("询问"), question))
+    if (!Dialogs::question(nullptr, tr("询问"), question))
         return;
     // The number is read again once the phone book has been chosen.
     sendSequence({[] { return ownNumberBookCommand(); },
@@ -292,7 +290,7 @@ void GsmTab::on_gsm_sendsmsButton_clicked()
     const QString text = ui->gsm_smstextEdit->toPlainText();
     const QString number = ui->gsm_numEdit->text();
     if (number.isEmpty()) {
-        Dialogs::information(window(), trMain("出错啦！"), trMain("没有电话号码！"));
+        Dialogs::information(window(), tr("出错啦！"), tr("没有电话号码！"));
         return;
     }
     QList<Step> steps;

@@ -1,7 +1,6 @@
 #include "tools/net/ciplineedit.h"
 
 #include "common/dialogs.h"
-#include "common/translate.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -153,9 +152,8 @@ void CIPLineEdit::checkFieldRange(int index, const QString &text)
     const int maximum = fieldMaximum(index);
     if (text.toInt() <= maximum)
         return;
-    Dialogs::information(this, trMain("提示"),
-                         text + trMain("不是有效项，请指定 1-") + QString::number(maximum) +
-                             trMain("之间的值."));
+    Dialogs::information(this, tr("提示"),
+                         text + tr("不是有效项，请指定 1-") + QString::number(maximum) + tr("之间的值."));
     field(index)->setText(QString::number(maximum));
 }
 

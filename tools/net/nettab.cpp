@@ -1,6 +1,5 @@
 #include "tools/net/nettab.h"
 
-#include "common/translate.h"
 #include "tools/net/tcpclienttab.h"
 #include "tools/net/tcpservertab.h"
 #include "tools/net/udptab.h"
@@ -18,8 +17,8 @@ NetTab::NetTab(QWidget *parent)
     m_server = new TcpServerTab;
     m_client = new TcpClientTab;
     m_udp = new UdpTab;
-    m_tabs->addTab(m_server, trMain("TCP服务器"));
-    m_tabs->addTab(m_client, trMain("TCP客户端"));
-    m_tabs->addTab(m_udp, trMain("UDP"));
+    m_tabs->addTab(m_server, tr("TCP服务器"));
+    m_tabs->addTab(m_client, tr("TCP客户端"));
+    m_tabs->addTab(m_udp, tr("UDP"));
     m_tabs->setCurrentIndex(0);
 }

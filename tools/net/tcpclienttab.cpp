@@ -1,7 +1,6 @@
 #include "tools/net/tcpclienttab.h"
 #include "ui_tcpclienttab.h"
 
-#include "common/translate.h"
 #include "common/wait.h"
 #include "tools/net/netlog.h"
 
@@ -26,7 +25,7 @@ TcpClientTab::TcpClientTab(QWidget *parent)
     m_log = new NetLog(ui->txtDataClient);
     ui->tcp_ip_c->setText(GetLocalIP());
     ui->tcp_port_c->setValue(6000);
-    ui->tcp_client_link->setText(trMain("连接"));
+    ui->tcp_client_link->setText(tr("连接"));
 
     tcpClientSocket = new QTcpSocket(this);
     tcpClientSocket->abort();
@@ -87,8 +86,8 @@ void TcpClientTab::leaveConnectedState()
 {
     m_disconnectWait->stop();
     m_disconnectAsked = false;
-    ui->tcp_client_link->setText(trMain("连接"));
-    m_log->notice(trMain("断开连接成功"));
+    ui->tcp_client_link->setText(tr("连接"));
+    m_log->notice(tr("断开连接成功"));
     ui->tcp_client_send->setEnabled(false);
 }
 
@@ -110,13 +109,13 @@ void TcpClientTab::connectToServer()
     if (tcpClientSocket->state() == QAbstractSocket::ConnectedState)
         enterConnectedState();
     else
-        m_log->notice(trMain("连接服务器失败"));
+        m_log->notice(tr("连接服务器失败"));
 }
 
 void TcpClientTab::enterConnectedState()
 {
-    ui->tcp_client_link->setText(trMain("断开"));
-    m_log->notice(trMain("连接服务器成功"));
+    ui->tcp_client_link->setText(tr("断开"));
+    m_log->notice(tr("连接服务器成功"));
     ui->tcp_client_send->setEnabled(true);
 }
 
@@ -133,8 +132,8 @@ void TcpClientTab::ClientReadError(QAbstractSocket::SocketError error)
 {
     Q_UNUSED(error);
     tcpClientSocket->disconnectFromHost();
-    ui->tcp_client_link->setText(trMain("连接"));
-    m_log->notice(trMain("连接服务器失败,原因:") + tcpClientSocket->errorString().toHtmlEscaped());
+    ui->tcp_client_link->setText(tr("连接"));
+    m_log->notice(tr("连接服务器失败,原因:") + tcpClientSocket->errorString().toHtmlEscaped());
 }
 
 void TcpClientTab::ClientReadData()

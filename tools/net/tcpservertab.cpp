@@ -1,7 +1,6 @@
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 
-#include "common/translate.h"
 #include "tools/net/mytcpserver.h"
 #include "tools/net/netlog.h"
 
@@ -25,13 +24,13 @@ TcpServerTab::TcpServerTab(QWidget *parent)
     ui->tcp_ip_s->setText(GetLocalIP());
     ui->tcp_ip_s->setEditEnabled(false);
     ui->tcp_port_s->setValue(6000);
-    ui->tcp_server_link->setText(trMain("监听"));
+    ui->tcp_server_link->setText(tr("监听"));
 
     m_server = new myTcpServer(this);
     connect(m_server, &myTcpServer::ClientConnect, this, &TcpServerTab::ClientConnect);
     connect(m_server, &myTcpServer::ClientDisConnect, this, &TcpServerTab::ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &TcpServerTab::ReadClientData);
-    ui->cboxClient->addItem(trMain("广播"), 0);
+    ui->cboxClient->addItem(tr("广播"), 0);
 }
 
 TcpServerTab::~TcpServerTab()
@@ -47,31 +46,31 @@ void TcpServerTab::on_tcp_server_link_clicked()
     if (!m_server->isListening()) {
         m_server->SetMaxConnections(ui->tcp_link_maxnum->value());
         if (!m_server->listen(QHostAddress::AnyIPv4, quint16(ui->tcp_port_s->value()))) {
-            m_log->notice(trMain("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
+            m_log->notice(tr("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
             return;
         }
-        ui->tcp_server_link->setText(trMain("停止"));
-        m_log->notice(trMain("监听成功"));
+        ui->tcp_server_link->setText(tr("停止"));
+        m_log->notice(tr("监听成功"));
         ui->tcp_server_send->setEnabled(true);
     } else {
         m_server->CloseAllClient();
         m_server->close();
-        ui->tcp_server_link->setText(trMain("监听"));
-        m_log->notice(trMain("停止监听成功"));
+        ui->tcp_server_link->setText(tr("监听"));
+        m_log->notice(tr("停止监听成功"));
         ui->tcp_server_send->setEnabled(false);
     }
 }
 
 void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
 {
-    m_log->notice(trMain("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
     ui->cboxClient->addItem(peerText(IP, Port), clientID);
 }
 
 void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
 {
     Q_UNUSED(clientID);
-    m_log->notice(trMain("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
     const int index = ui->cboxClient->findText(peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index > 0)
         ui->cboxClient->removeItem(index);
@@ -96,7 +95,7 @@ void TcpServerTab::on_tcp_server_send_clicked()
             label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
             m_server->SendData(target, bytes);
         } else {
-            label = trMain("To 广播");
+            label = tr("To 广播");
             for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
                 m_server->SendData(ui->cboxClient->itemData(i).toInt(), bytes);
         }

@@ -1,7 +1,6 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
-#include "common/translate.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
@@ -17,7 +16,7 @@ UdpTab::UdpTab(QWidget *parent)
     const QString localIP = GetLocalIP();
     ui->udp_ip_c->setText(localIP);
     ui->udp_port_c->setValue(6000);
-    ui->udp_link->setText(trMain("打开"));
+    ui->udp_link->setText(tr("打开"));
 
     udpSocket = new QUdpSocket(this);
     ui->udp_send->setEnabled(false);
@@ -46,16 +45,16 @@ void UdpTab::on_udp_link_clicked()
         // rather than quietly share the datagrams.
         if (!udpSocket->bind(QHostAddress::AnyIPv4, quint16(ui->udp_port_c->value()),
                              QAbstractSocket::DontShareAddress)) {
-            m_log->notice(trMain("打开端口失败"));
+            m_log->notice(tr("打开端口失败"));
             return;
         }
-        ui->udp_link->setText(trMain("断开"));
-        m_log->notice(trMain("打开端口成功"));
+        ui->udp_link->setText(tr("断开"));
+        m_log->notice(tr("打开端口成功"));
         ui->udp_send->setEnabled(true);
     } else {
         udpSocket->close();
-        ui->udp_link->setText(trMain("打开"));
-        m_log->notice(trMain("断开端口成功"));
+        ui->udp_link->setText(tr("打开"));
+        m_log->notice(tr("断开端口成功"));
         ui->udp_send->setEnabled(false);
     }
 }
@@ -64,9 +63,9 @@ void UdpTab::UdpReadError(QAbstractSocket::SocketError error)
 {
     Q_UNUSED(error);
     udpSocket->close();
-    m_log->notice(trMain("错误,原因:") + udpSocket->errorString().toHtmlEscaped());
+    m_log->notice(tr("错误,原因:") + udpSocket->errorString().toHtmlEscaped());
     // The port is closed now: the page offers to open it again.
-    ui->udp_link->setText(trMain("打开"));
+    ui->udp_link->setText(tr("打开"));
     ui->udp_send->setEnabled(false);
 }
 

@@ -5,7 +5,6 @@
 #include "common/filepaths.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
-#include "common/translate.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/serialport.h"
@@ -24,9 +23,9 @@
 
 namespace {
 
-const char *const kQuestionTitle = "询问";
-const char *const kErrorTitle = "错误";
-const char *const kAllFilesFilter = "所有文件(*.*)";
+const char *const kQuestionTitle = QT_TRANSLATE_NOOP("UartTab", "询问");
+const char *const kErrorTitle = QT_TRANSLATE_NOOP("UartTab", "错误");
+const char *const kAllFilesFilter = QT_TRANSLATE_NOOP("UartTab", "所有文件(*.*)");
 const char *const kBareFilter = "*.*";
 
 } // namespace
@@ -126,7 +125,7 @@ void UartTab::on_uart_recv_cleannumButton_clicked()
 
 void UartTab::updateStatistics()
 {
-    ui->uart_recvgroup->setTitle(trMain("接收区：共接收%1字节，速度%2字节/秒。共发送%3字节。")
+    ui->uart_recvgroup->setTitle(tr("接收区：共接收%1字节，速度%2字节/秒。共发送%3字节。")
                                      .arg(QString::number(m_received),
                                           QString::number(m_received - m_previousReceived),
                                           QString::number(m_sent)));
@@ -220,14 +219,14 @@ void UartTab::on_uart_send_cleanButton_clicked()
 
 void UartTab::on_uart_sendButton_cycle_clicked()
 {
-    if (ui->uart_sendButton_cycle->text() == trMain("循环发送")) {
+    if (ui->uart_sendButton_cycle->text() == tr("循环发送")) {
         m_cycleIndex = 1;
         m_cycleTimer->start(ui->uart_cycletime_ms->value());
-        ui->uart_sendButton_cycle->setText(trMain("停止"));
+        ui->uart_sendButton_cycle->setText(tr("停止"));
         return;
     }
     m_cycleTimer->stop();
-    ui->uart_sendButton_cycle->setText(trMain("循环发送"));
+    ui->uart_sendButton_cycle->setText(tr("循环发送"));
     for (QLineEdit *edit : m_presetEdits)
         edit->setEnabled(true);
 }
@@ -251,7 +250,7 @@ void UartTab::on_uart_cycletime_ms_valueChanged(int ms)
 
 void UartTab::on_uart_openfile_clicked()
 {
-    const QString path = chooseFileToOpen(trMain(kAllFilesFilter));
+    const QString path = chooseFileToOpen(tr(kAllFilesFilter));
     if (!path.isEmpty() && QFileInfo::exists(path))
         ui->uart_sendfileEdit->setText(shownPath(path));
 }
@@ -274,13 +273,13 @@ void UartTab::on_uart_sendfile_clicked()
 
 void UartTab::sendFile()
 {
-    const QString error = trMain(kErrorTitle);
-    const QString missing = trMain("文件不存在，取消发送");
+    const QString error = tr(kErrorTitle);
+    const QString missing = tr("文件不存在，取消发送");
     QString path;
     if (!ui->uart_sendfileEdit->text().isEmpty()) {
         path = typedPath(ui->uart_sendfileEdit->text());
         if (!QFileInfo::exists(path)) {
-            if (!Dialogs::question(nullptr, trMain(kQuestionTitle), trMain("文件不存在，是否重新选择文件"))) {
+            if (!Dialogs::question(nullptr, tr(kQuestionTitle), tr("文件不存在，是否重新选择文件"))) {
                 Dialogs::critical(nullptr, error, missing);
                 return;
             }
@@ -288,7 +287,7 @@ void UartTab::sendFile()
             ui->uart_sendfileEdit->setText(shownPath(path));
         }
     } else {
-        path = chooseFileToOpen(trMain(kAllFilesFilter));
+        path = chooseFileToOpen(tr(kAllFilesFilter));
         ui->uart_sendfileEdit->setText(shownPath(path));
         if (path.isEmpty() || !QFileInfo::exists(path)) {
             Dialogs::critical(nullptr, error, missing);
@@ -298,13 +297,13 @@ void UartTab::sendFile()
 
     m_sendFile.setFileName(path);
     if (path.isEmpty() || !m_sendFile.open(QIODevice::ReadOnly)) {
-        Dialogs::critical(nullptr, error, trMain("打开文件失败，取消发送"));
+        Dialogs::critical(nullptr, error, tr("打开文件失败，取消发送"));
         return;
     }
     const qint64 size = m_sendFile.size();
     if (size == 0) {
         m_sendFile.close();
-        Dialogs::critical(nullptr, error, trMain("文件为空，取消发送"));
+        Dialogs::critical(nullptr, error, tr("文件为空，取消发送"));
         return;
     }
 

@@ -1,0 +1,68 @@
+#include "app/language.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTranslator>
+
+namespace {
+
+// "en", "EN", "en_GB.UTF-8" and "en-GB" all name English.
+bool parseLanguage(const QString &value, InterfaceLanguage &language)
+{
+    const QString code = value.section(QRegularExpression(QStringLiteral("[_.@-]")), 0, 0).toLower();
+    if (code == QLatin1String("en"))
+        language = InterfaceLanguage::English;
+    else if (code == QLatin1String("zh"))
+        language = InterfaceLanguage::Chinese;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+LanguageChoice chooseLanguage(const QStringList &arguments, const QString &environment)
+{
+    LanguageChoice choice;
+    QString value = environment;
+    QString origin = QStringLiteral("PELMORA_LANG");
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--lang")) {
+            value = arguments.value(i + 1);
+            origin = QStringLiteral("--lang");
+            ++i;
+        } else if (a.startsWith(QLatin1String("--lang="))) {
+            value = a.mid(7);
+            origin = QStringLiteral("--lang");
+        }
+    }
+    if (value.isEmpty() && origin == QLatin1String("PELMORA_LANG"))
+        return choice;
+    if (!parseLanguage(value, choice.language))
+        choice.problem =
+            QStringLiteral("%1: unknown language \"%2\" (use zh or en); the interface stays Chinese")
+                .arg(origin, value);
+    return choice;
+}
+
+bool installLanguage(InterfaceLanguage language)
+{
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (language == InterfaceLanguage::Chinese)
+        return true;
+    Q_INIT_RESOURCE(translations);
+    auto *translator = new QTranslator;
+    if (!translator->load(QStringLiteral(":/i18n/pelmora_en.qm"))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
