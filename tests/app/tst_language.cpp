@@ -1,6 +1,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
+#include "tools/gps/mapview.h"
 #include "tools/gps/nmeaparser.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmtab.h"
@@ -21,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -189,6 +191,7 @@ private slots:
     void captionsFit();
     void commandHelpInEnglish();
     void gpsLabelsInEnglish();
+    void mapLayerNamesInEnglish();
 };
 
 void TestLanguage::choosingTheLanguage_data()
@@ -336,6 +339,26 @@ void TestLanguage::gpsLabelsInEnglish()
     QCOMPARE(*l.label_gps_utc8_time, QStringLiteral("16:15:30.250"));
     QCOMPARE(*l.label_lgps_high, QStringLiteral("56.1 m"));
     QVERIFY(!holdsChinese(*l.label_gps_location));
+}
+
+void TestLanguage::mapLayerNamesInEnglish()
+{
+    QVERIFY(installLanguage(InterfaceLanguage::English));
+    MapView::prepareEngine();
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    MapView map(&view);
+    QSignalSpy loaded(&map, &MapView::loaded);
+    map.load();
+    QVERIFY(loaded.wait(30000));
+    QString names;
+    view.page()->runJavaScript(
+        QStringLiteral("document.querySelector('.leaflet-control-layers-base').textContent"),
+        [&names](const QVariant &v) { names = v.toString(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 5000);
+    QVERIFY2(!holdsChinese(names), qPrintable(names));
+    QVERIFY2(names.contains(MapView::tr("混合地图")), qPrintable(names));
 }
 
 QTEST_MAIN(TestLanguage)
