@@ -461,7 +461,7 @@
     <name>GsmTab</name>
     <message>
         <source>串口配置</source>
-        <translation>Serial port</translation>
+        <translation>Serial setup</translation>
     </message>
     <message>
         <source>端口:</source>
@@ -1371,7 +1371,7 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
     <message>
         <source>出错啦！</source>
-        <translation>An error occurred!</translation>
+        <translation>Error!</translation>
     </message>
     <message>
         <source>没有电话号码！</source>
@@ -1451,7 +1451,7 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     <name>ReceiveRecorder</name>
     <message>
         <source>询问</source>
-        <translation>Question</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>打开文件失败，是否重新选择文件</source>
@@ -1857,7 +1857,7 @@ The port does not exist.</translation>
     </message>
     <message>
         <source>询问</source>
-        <translation>Question</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>错误</source>
