@@ -1,20 +1,405 @@
-// Renders the window with a chosen tool tab in front and saves it, for looking at the layout
-// without a desktop: pelmora_screenshot out.png [tab index [inner tab widget name:page index]]
-#include "../support/offlinemap.h"
+// Takes the README's pictures of the window. Each scenario works one tool as a user would: it picks
+// the port or socket in the tab's own widgets, opens it with the tab's button and lets a simulated
+// board or peer on a pseudo terminal or on 127.0.0.1 talk to it; then it saves the window.
+//   pelmora_screenshot <uart|car|gsm|gps|net> <folder> [name suffix]
+// writes <folder>/<picture><suffix>.png (car makes three pictures: car-image, car-ccd, car-scope).
+//   pelmora_screenshot out.png [tab index [inner tab widget name:page index]]
+// saves the window as it starts, for looking at a layout.
+#include "boardlistener.h"
+#include "ptyboard.h"
+#include "scenes.h"
+
+#include "app/language.h"
 #include "app/mainwindow.h"
+#include "common/dialogs.h"
+#include "common/wait.h"
+#include "serial/serialportgroup.h"
+#include "tools/car/cartab.h"
+#include "tools/gps/gpstab.h"
+#include "tools/gps/mapview.h"
+#include "tools/gsm/gsmtab.h"
+#include "tools/net/mytcpserver.h"
+#include "tools/net/nettab.h"
+#include "tools/net/tcpservertab.h"
+#include "tools/uart/uarttab.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
-int main(int argc, char *argv[])
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A message box would spoil the picture and stop the scenario: say what it was and fail instead.
+class NoDialogs : public Dialogs::Answerer
 {
-    keepMapTilesLocal();
+public:
+    bool answerQuestion(const Dialogs::Request &r) override
+    {
+        fail(r);
+        return false;
+    }
+    QString answerOpenFile(const Dialogs::Request &r) override
+    {
+        fail(r);
+        return QString();
+    }
+    void showMessage(const Dialogs::Request &r) override { fail(r); }
+    bool failed = false;
+
+private:
+    void fail(const Dialogs::Request &r)
+    {
+        std::fprintf(stderr, "the window asked: %s: %s\n", qPrintable(r.title), qPrintable(r.text));
+        failed = true;
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        waitProcessingEvents(20);
+    }
+    return true;
+}
+
+// The interface speaks the language the program itself would pick (PELMORA_LANG, --lang); pictures
+// named for a language must not come out in another.
+bool useInterfaceLanguage()
+{
+    const LanguageChoice choice =
+        chooseLanguage(QCoreApplication::arguments(), qEnvironmentVariable("PELMORA_LANG"));
+    if (!choice.problem.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(choice.problem));
+    else if (!installLanguage(choice.language))
+        std::fprintf(stderr, "the translation could not be loaded\n");
+    else
+        return true;
+    return false;
+}
+
+// Tiles come from our own server on 127.0.0.1, or from a closed local port when there is none:
+// whatever the environment says, the map never reaches out.
+void useMapTiles(const QByteArray &base)
+{
+    qputenv("PELMORA_MAP_TILE_URL", base + "/{z}/{x}/{y}.png");
+    qputenv("PELMORA_MAP_HYBRID_TILE_URL", base + "/{z}/{x}/{y}.png");
+    qputenv("PELMORA_MAP_HYBRID_LABEL_URL", "");
+}
+
+struct Session
+{
+    MainWindow *window;
+    PtyBoard *board;
+    NoDialogs *dialogs;
+    QString folder;
+    QString suffix;
+
+    template <class T> T *widget(const char *name) const
+    {
+        T *w = window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    void click(const char *name) const { widget<QPushButton>(name)->click(); }
+    void page(const char *tabWidget, int index) const
+    {
+        widget<QTabWidget>(tabWidget)->setCurrentIndex(index);
+    }
+
+    // Picks the board in the tab's port list and presses the tab's open button.
+    bool openPort(const char *portBox, const char *button, SerialPortGroup *group) const
+    {
+        auto *box = widget<QComboBox>(portBox);
+        box->setCurrentIndex(box->findText(board->path()));
+        click(button);
+        if (!group->isOpen())
+            std::fprintf(stderr, "%s did not open %s\n", button, qPrintable(board->path()));
+        return group->isOpen();
+    }
+
+    bool save(const QString &name) const
+    {
+        waitProcessingEvents(300); // the last arrivals are painted
+        if (dialogs->failed)
+            return false;
+        const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
+        if (!window->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
+        return true;
+    }
+};
+
+// Hears the program's writes and hands each complete line (ended by `end`) to the hook.
+class LineListener
+{
+public:
+    LineListener(PtyBoard *board, char end, std::function<void(const QByteArray &)> onLine)
+        : m_listener(board)
+        , m_onLine(std::move(onLine))
+    {
+        m_listener.onPiece = [this, end](const QByteArray &piece) {
+            m_pending += piece;
+            for (int at; (at = m_pending.indexOf(end)) >= 0;) {
+                const QByteArray line = m_pending.left(at).trimmed();
+                m_pending.remove(0, at + 1);
+                m_onLine(line);
+            }
+        };
+    }
+
+private:
+    BoardListener m_listener;
+    std::function<void(const QByteArray &)> m_onLine;
+    QByteArray m_pending;
+};
+
+// ---- serial assistant: a sensor board that prints readings and takes a few commands ----
+
+bool uart(Session &s)
+{
+    s.page("tabWidget_main", 0);
+    s.widget<QCheckBox>("uart_echo")->setChecked(true);
+    s.widget<QCheckBox>("uart_sendnewline_ck")->setChecked(true);
+    if (!s.openPort("uart_portBox", "uart_OpenCloseButton", s.window->uartTab()->portGroup()))
+        return false;
+
+    int tick = 0;
+    QTimer readings;
+    QObject::connect(&readings, &QTimer::timeout, [&] { s.board->write(scenes::sensorReading(tick++)); });
+    readings.start(250);
+    LineListener shell(s.board, '\n',
+                       [&](const QByteArray &line) { s.board->write(scenes::boardAnswer(line)); });
+
+    auto *edit = s.widget<QPlainTextEdit>("uart_sendEdit");
+    for (const char *command : {"status", "led 2 on", "rate 250"}) {
+        waitProcessingEvents(600);
+        edit->setPlainText(QString::fromLatin1(command));
+        s.click("uart_sendButton");
+    }
+    // The byte counts in the title are taken once a second.
+    waitProcessingEvents(1100);
+    return s.save(QStringLiteral("uart"));
+}
+
+// ---- smart car: camera, linear CCD and oscilloscope frames from a simulated car ----
+
+bool car(Session &s)
+{
+    s.page("tabWidget_main", 1);
+    s.page("tabWidget", 0);
+    s.widget<QComboBox>("car_imgBox")->setCurrentIndex(1); // grey image
+    s.widget<QSpinBox>("car_img_w")->setValue(scenes::kImageWidth);
+    s.widget<QSpinBox>("car_img_h")->setValue(scenes::kImageHeight);
+    auto *ccds = s.widget<QComboBox>("car_ccd_num");
+    ccds->setCurrentIndex(ccds->findText(QStringLiteral("2")));
+    s.widget<QSpinBox>("car_ccd_line")->setValue(scenes::kCcdPixels);
+    s.widget<QSpinBox>("car_ware_num")->setValue(scenes::kScopeChannels);
+    auto *type = s.widget<QComboBox>("car_ware_type");
+    type->setCurrentIndex(type->findText(QStringLiteral("int16_t")));
+    waitProcessingEvents(200);
+    if (!s.openPort("car_portBox", "car_OpenCloseButton", s.window->carTab()->portGroup()))
+        return false;
+
+    for (int i = 0; i < 24; ++i) {
+        s.board->write(scenes::carFrame(1, scenes::trackImage(i)));
+        waitProcessingEvents(40);
+    }
+    if (!s.save(QStringLiteral("car-image")))
+        return false;
+
+    s.page("tabWidget", 1);
+    for (int i = 0; i < 260; ++i) {
+        s.board->write(scenes::carFrame(2, scenes::ccdLines(i)));
+        if (i % 4 == 3)
+            waitProcessingEvents(15);
+    }
+    if (!s.save(QStringLiteral("car-ccd")))
+        return false;
+
+    s.page("tabWidget", 2);
+    for (int i = 0; i <= 100; ++i) {
+        s.board->write(scenes::carFrame(3, scenes::scopeSamples(i)));
+        if (i % 4 == 3)
+            waitProcessingEvents(15);
+    }
+    return s.save(QStringLiteral("car-scope"));
+}
+
+// ---- GSM: a SIM900-type modem that answers the one-click commands ----
+
+bool gsm(Session &s)
+{
+    s.page("tabWidget_main", 2);
+    if (!s.openPort("gsm_portBox", "gsm_OpenCloseButton", s.window->gsmTab()->portGroup()))
+        return false;
+    LineListener modem(s.board, '\r', [&](const QByteArray &command) {
+        // Echo is on, as a module comes up.
+        s.board->write(command + "\r" + scenes::modemAnswer(command));
+    });
+    for (const char *button : {"gsm_CGMMButton", "gsm_CPINButton", "gsm_COPSButton", "gsm_CSQButton"}) {
+        s.click(button);
+        waitProcessingEvents(400);
+    }
+    return s.save(QStringLiteral("gsm"));
+}
+
+// ---- GPS: a real receiver's log through the port, the map from local tiles ----
+
+// Asks the map page a yes-or-no question.
+bool mapSays(QWebEngineView *view, const QString &script)
+{
+    bool answered = false, yes = false;
+    view->page()->runJavaScript(script, [&](const QVariant &v) {
+        yes = v.toBool();
+        answered = true;
+    });
+    waitFor([&] { return answered; }, 3000);
+    return yes;
+}
+
+bool gps(Session &s)
+{
+    s.page("tabWidget_main", 3);
+    GpsTab *tab = s.window->gpsTab();
+    if (!waitFor([&] { return tab->map()->isLoaded(); }, 30000)) {
+        std::fprintf(stderr, "the map page did not load\n");
+        return false;
+    }
+    if (!s.openPort("gps_portBox", "openCloseButton_gps", tab->portGroup()))
+        return false;
+    QFile log(QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea/bt451.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(log.fileName()));
+        return false;
+    }
+    // A cycle of sentences at a time, as the receiver sends them, only faster.
+    const QByteArray text = log.readAll();
+    for (int at = 0, next; at < text.size(); at = next) {
+        next = text.indexOf("$GPRMC", at + 1);
+        if (next < 0)
+            next = text.size();
+        s.board->write(text.mid(at, next - at));
+        waitProcessingEvents(30);
+    }
+    auto *map = s.widget<QWebEngineView>("webView_gps");
+    const bool shown = waitFor(
+        [&] {
+            return mapSays(map, QStringLiteral("JSON.parse(mapState()).marker !== null && "
+                                               "Array.from(document.querySelectorAll('img.leaflet-tile'))"
+                                               ".every(function (t) { return t.complete; })"));
+        },
+        10000);
+    if (!shown) {
+        std::fprintf(stderr, "the map did not show the position\n");
+        return false;
+    }
+    return s.save(QStringLiteral("gps"));
+}
+
+// ---- network: the TCP server page with three devices on 127.0.0.1 ----
+
+quint16 serverPort()
+{
+    // The page's own default when it is free, so that the picture shows what a user would see.
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, 6000))
+        return 6000;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool net(Session &s)
+{
+    s.page("tabWidget_main", 4);
+    s.page("tabWidget_4", 0);
+    const quint16 port = serverPort();
+    s.widget<QSpinBox>("tcp_port_s")->setValue(port);
+    s.click("tcp_server_link");
+    if (!s.window->netTab()->tcpServerTab()->server()->isListening()) {
+        std::fprintf(stderr, "the server page did not listen on %d\n", port);
+        return false;
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> nodes;
+    for (int i = 0; i < 3; ++i) {
+        auto node = std::make_unique<QTcpSocket>();
+        node->connectToHost(QHostAddress::LocalHost, port);
+        if (!node->waitForConnected(3000)) {
+            std::fprintf(stderr, "node %d could not connect\n", i + 1);
+            return false;
+        }
+        nodes.push_back(std::move(node));
+        waitProcessingEvents(250);
+    }
+    for (int i = 0; i < 3; ++i) {
+        nodes[i]->write(scenes::nodeReport(i));
+        waitProcessingEvents(350);
+    }
+    // The server answers the second node alone; the node confirms.
+    QTcpSocket *second = nodes[1].get();
+    QObject::connect(second, &QTcpSocket::readyRead,
+                     [second] { second->write(scenes::nodeAnswer(second->readAll())); });
+    s.widget<QComboBox>("cboxClient")->setCurrentIndex(2);
+    s.widget<QPlainTextEdit>("tcp_server_textEdit")->setPlainText(QStringLiteral("interval 5"));
+    s.click("tcp_server_send");
+    waitProcessingEvents(500);
+    return s.save(QStringLiteral("net"));
+}
+
+struct Scenario
+{
+    const char *name;
+    bool (*run)(Session &);
+};
+
+const Scenario kScenarios[] = {{"uart", uart}, {"car", car}, {"gsm", gsm}, {"gps", gps}, {"net", net}};
+
+// The board goes by the name a USB serial adapter would have, so the port lists read naturally.
+QString freeBoardPath()
+{
+    for (int n = 0;; ++n) {
+        const QFileInfo link(QStringLiteral("/tmp/ttyUSB%1").arg(n));
+        if (!link.exists() && !link.isSymLink())
+            return link.filePath();
+    }
+}
+
+// The window as it starts, with a tab and an inner page in front.
+int layout(int argc, char **argv)
+{
+    useMapTiles("http://127.0.0.1:9");
     QApplication app(argc, argv);
-    if (argc < 2)
-        return 2;
+    if (!useInterfaceLanguage())
+        return 1;
     MainWindow window;
-    window.setWindowTitle(QStringLiteral("TavrinPelmoraV1.1.1"));
+    window.setWindowTitle(MainWindow::versionTitle());
     if (argc > 2)
         window.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"))->setCurrentIndex(atoi(argv[2]));
     if (argc > 3) {
@@ -23,9 +408,71 @@ int main(int argc, char *argv[])
             tabs->setCurrentIndex(inner.value(1).toInt());
     }
     window.show();
-    QTimer::singleShot(1500, [&] {
-        window.grab().save(QString::fromLocal8Bit(argv[1]));
-        app.quit();
-    });
-    return app.exec();
+    waitProcessingEvents(1500);
+    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const Scenario *scenario = nullptr;
+    for (const Scenario &sc : kScenarios)
+        if (argc > 2 && qstrcmp(argv[1], sc.name) == 0)
+            scenario = &sc;
+    if (!scenario) {
+        if (argc > 1 && QByteArray(argv[1]).endsWith(".png"))
+            return layout(argc, argv);
+        std::fprintf(stderr,
+                     "usage: %s uart|car|gsm|gps|net <folder> [name suffix]\n"
+                     "       %s out.png [tab index [inner tab widget name:page index]]\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+    // No update is fetched from anywhere but a closed local port.
+    qputenv("PELMORA_UPDATE_BASE_URL", "http://127.0.0.1:9/");
+
+    // The board is there before the window, as a plugged-in adapter would be: a port that arrives
+    // later is a hot-plug event, which the GPS tab reports in a message box.
+    const QString boardPath = freeBoardPath();
+    PtyBoard::listPorts({boardPath});
+    PtyBoard board(boardPath);
+    if (!board.plug()) {
+        std::fprintf(stderr, "cannot make a pseudo terminal\n");
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    if (!useInterfaceLanguage())
+        return 1;
+    QProcess tiles;
+    useMapTiles("http://127.0.0.1:9");
+    if (qstrcmp(scenario->name, "gps") == 0) {
+        tiles.start(QStringLiteral("python3"), {QStringLiteral(PELMORA_SCREENSHOT_DIR "/maptiles.py")});
+        if (!tiles.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "the tile server did not start\n");
+            return 1;
+        }
+        useMapTiles("http://127.0.0.1:" + tiles.readLine().trimmed());
+    }
+
+    NoDialogs dialogs;
+    Dialogs::setAnswerer(&dialogs);
+    int code = 1;
+    {
+        MainWindow window;
+        window.setWindowTitle(MainWindow::versionTitle());
+        window.show();
+        waitProcessingEvents(500);
+        Session session{&window, &board, &dialogs, QString::fromLocal8Bit(argv[2]),
+                        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString()};
+        if (scenario->run(session))
+            code = 0;
+    }
+    Dialogs::setAnswerer(nullptr);
+    if (tiles.state() != QProcess::NotRunning) {
+        tiles.closeWriteChannel(); // the server ends with its input
+        tiles.waitForFinished(3000);
+    }
+    return code;
 }
