@@ -1,6 +1,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
+#include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/nmeaparser.h"
 #include "tools/gsm/atcatalogue.h"
@@ -276,6 +277,13 @@ void TestLanguage::captionsFit()
     QVERIFY(installLanguage(english ? InterfaceLanguage::English : InterfaceLanguage::Chinese));
     ScriptedDialogs dialogs;
     MainWindow w;
+    // The GPS labels with about the widest values a receiver gives.
+    w.findChild<GpsTab *>()->gps_process(
+        QString(), "$GPRMC,235959.99,A,8959.99999,S,17959.99999,W,999.9,359.9,311299,,,A*00\r\n"
+                   "$GPVTG,359.9,T,,M,999.9,N,1851.9,K,A*00\r\n"
+                   "$GPGGA,235959.99,8959.99999,S,17959.99999,W,1,12,0.5,-1234.5,M,,M,,*00\r\n"
+                   "$GPGSA,A,2,,,,,,,,,,,,,1.0,1.0,1.0*00\r\n"
+                   "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*00\r\n");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // A page gets its geometry when it is first shown: look at each in turn.
