@@ -665,7 +665,7 @@
     </message>
     <message>
         <source>发送新行</source>
-        <translation>Add newline</translation>
+        <translation>Send newline</translation>
     </message>
     <message>
         <source>hex</source>
