@@ -295,7 +295,7 @@ bool gps(Session &s)
     }
     if (!s.openPort("gps_portBox", "openCloseButton_gps", tab->portGroup()))
         return false;
-    QFile log(QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea/bt451.log"));
+    QFile log(QStringLiteral(PELMORA_SAMPLES_DIR "/bt451.nmea"));
     if (!log.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(log.fileName()));
         return false;
