@@ -9,12 +9,12 @@ to tile, so the map looks whole.
                          input closes, so it never outlives the program that started it
     maptiles.py PORT     serves on that port until it is stopped
 """
-import http.server
 import os
-import struct
 import sys
 import threading
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from tilehttp import png, serve  # noqa: E402
 
 PITCH = 72  # pixels from one street to the next, before some streets are left out
 
@@ -89,60 +89,28 @@ def tile(x, y):
                 raw += bytes(block_colour(bx, by, ox, oy))
             else:
                 raw += bytes((CASING, STREET, ROAD)[k - 1])
-    return png(size, bytes(raw))
-
-
-def png(size, raw):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    return png(size, bytes(raw), alpha=False)
 
 
 cache = {}
 lock = threading.Lock()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        # /{z}/{x}/{y}.png; the zoom does not change the picture.
-        parts = self.path.split("?")[0].strip("/").split("/")
-        try:
-            x, y = int(parts[1]), int(parts[2].split(".")[0])
-        except (IndexError, ValueError):
-            self.send_error(404)
-            return
+def answer(path):
+    # /{z}/{x}/{y}.png; the zoom does not change the picture.
+    parts = path.strip("/").split("/")
+    try:
+        x, y = int(parts[1]), int(parts[2].split(".")[0])
+    except (IndexError, ValueError):
+        return None
+    with lock:
+        body = cache.get((x, y))
+    if body is None:
+        body = tile(x, y)
         with lock:
-            body = cache.get((x, y))
-        if body is None:
-            body = tile(x, y)
-            with lock:
-                cache[(x, y)] = body
-        self.send_response(200)
-        self.send_header("Content-Type", "image/png")
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Access-Control-Allow-Origin", "*")
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-def exit_with_stdin():
-    sys.stdin.buffer.read()
-    os._exit(0)
+            cache[(x, y)] = body
+    return body, "image/png"
 
 
 if __name__ == "__main__":
-    fixed = len(sys.argv) > 1
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1]) if fixed else 0), Handler)
-    print(server.server_address[1], flush=True)
-    if not fixed:
-        threading.Thread(target=exit_with_stdin, daemon=True).start()
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    serve(answer, int(sys.argv[1]) if len(sys.argv) > 1 else None)
