@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace {
 
 // "en", "EN", "en_GB.UTF-8" and "en-GB" all name English.
@@ -44,6 +46,20 @@ LanguageChoice chooseLanguage(const QStringList &arguments, const QString &envir
             QStringLiteral("%1: unknown language \"%2\" (use zh or en); the interface stays Chinese")
                 .arg(origin, value);
     return choice;
+}
+
+bool useLanguageAskedFor(const QStringList &arguments)
+{
+    const LanguageChoice choice = chooseLanguage(arguments, qEnvironmentVariable("PELMORA_LANG"));
+    if (!choice.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(choice.problem));
+        return false;
+    }
+    if (!installLanguage(choice.language)) {
+        std::fputs("The English translation could not be loaded; the interface stays Chinese.\n", stderr);
+        return false;
+    }
+    return true;
 }
 
 bool installLanguage(InterfaceLanguage language)

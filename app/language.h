@@ -20,3 +20,8 @@ LanguageChoice chooseLanguage(const QStringList &arguments, const QString &envir
 // Makes every later translated text follow the language (Chinese, the source language, needs no
 // translation). False when the English translation cannot be loaded.
 bool installLanguage(InterfaceLanguage language);
+
+// What the program does at start: chooses from the arguments and PELMORA_LANG and installs the
+// choice. A request not understood or a translation that cannot be loaded is said on standard
+// error and leaves the interface Chinese; the result is false then.
+bool useLanguageAskedFor(const QStringList &arguments);

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     Updater::runScriptRunnerIfAsked(argc, argv); // returns unless started to carry out an update script
@@ -13,11 +11,7 @@ int main(int argc, char *argv[])
     // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.
 
-    const LanguageChoice choice = chooseLanguage(app.arguments(), qEnvironmentVariable("PELMORA_LANG"));
-    if (!choice.problem.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(choice.problem));
-    if (!installLanguage(choice.language))
-        std::fputs("The English translation could not be loaded; the interface stays Chinese.\n", stderr);
+    useLanguageAskedFor(app.arguments());
 
     auto *window = new MainWindow;
     window->setWindowTitle(MainWindow::versionTitle());

@@ -85,21 +85,6 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
-// The interface speaks the language the program itself would pick (PELMORA_LANG, --lang); pictures
-// named for a language must not come out in another.
-bool useInterfaceLanguage()
-{
-    const LanguageChoice choice =
-        chooseLanguage(QCoreApplication::arguments(), qEnvironmentVariable("PELMORA_LANG"));
-    if (!choice.problem.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(choice.problem));
-    else if (!installLanguage(choice.language))
-        std::fprintf(stderr, "the translation could not be loaded\n");
-    else
-        return true;
-    return false;
-}
-
 // Tiles come from our own server on 127.0.0.1, or from a closed local port when there is none:
 // whatever the environment says, the map never reaches out.
 void useMapTiles(const QByteArray &base)
@@ -396,7 +381,8 @@ int layout(int argc, char **argv)
 {
     useMapTiles("http://127.0.0.1:9");
     QApplication app(argc, argv);
-    if (!useInterfaceLanguage())
+    // Pictures named for a language must not come out in another.
+    if (!useLanguageAskedFor(QCoreApplication::arguments()))
         return 1;
     MainWindow window;
     window.setWindowTitle(MainWindow::versionTitle());
@@ -443,7 +429,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    if (!useInterfaceLanguage())
+    // Pictures named for a language must not come out in another.
+    if (!useLanguageAskedFor(QCoreApplication::arguments()))
         return 1;
     QProcess tiles;
     useMapTiles("http://127.0.0.1:9");
