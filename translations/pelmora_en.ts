@@ -1433,6 +1433,13 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>NetLog</name>
+    <message>
+        <source>未发送：[%1] 还有%2 MB数据未收走</source>
+        <translation>Not sent: [%1] has not taken the last %2 MB yet</translation>
+    </message>
+</context>
+<context>
     <name>NetTab</name>
     <message>
         <source>TCP服务器</source>
@@ -1608,7 +1615,7 @@ The port does not exist.</translation>
     </message>
     <message>
         <source>仅供参考的本机IP地址。若使用路由器，则此IP为本机内网IP。</source>
-        <translation>Local IP address, for reference only. Behind a router, this is the machine's LAN IP.</translation>
+        <translation>Local IP address, for reference only. Behind a router, this is the machine&apos;s LAN IP.</translation>
     </message>
     <message>
         <source>端口:</source>
@@ -1904,7 +1911,7 @@ The port does not exist.</translation>
     </message>
     <message>
         <source>仅供参考的本机IP地址。若使用路由器，则此IP为本机内网IP。UDP模式不需要预先连接，因此此处无需设置IP地址。</source>
-        <translation>Local IP address, for reference only. Behind a router, this is the machine's LAN IP. UDP needs no prior connection, so no IP address has to be set here.</translation>
+        <translation>Local IP address, for reference only. Behind a router, this is the machine&apos;s LAN IP. UDP needs no prior connection, so no IP address has to be set here.</translation>
     </message>
     <message>
         <source>端口:</source>

@@ -114,6 +114,9 @@ private slots:
     void clientDisconnectWithBytesStillToWrite_data();
     void clientDisconnectWithBytesStillToWrite();
 
+    void peerThatNeverReadsIsBounded_data();
+    void peerThatNeverReadsIsBounded();
+
     // UDP page
     void udpSelfSend();
     void udpTargetHistory();
@@ -704,6 +707,87 @@ void TestNetTabs::clientDisconnectWithBytesStillToWrite()
 }
 
 // ---- UDP page ---------------------------------------------------------------------------------
+
+void TestNetTabs::peerThatNeverReadsIsBounded_data()
+{
+    QTest::addColumn<bool>("serverPage");
+    QTest::newRow("TCP server page") << true;
+    QTest::newRow("TCP client page") << false;
+}
+
+// What the user sends to a peer that stops reading waits in the program; past the bound a send is
+// refused with a notice (nothing queued, no echo, the text stays), and sends go again once the peer
+// has read.
+void TestNetTabs::peerThatNeverReadsIsBounded()
+{
+    QFETCH(bool, serverPage);
+
+    QWidget *page = serverPage ? this->serverPage() : clientPage();
+    const char *suffix = serverPage ? "server" : "client";
+    auto *log = child<QTextEdit>(page, serverPage ? "txtDataServer" : "txtDataClient");
+    auto *area = child<QPlainTextEdit>(page, serverPage ? "tcp_server_textEdit" : "tcp_client_textEdit");
+    auto *send = child<QPushButton>(page, QByteArray("tcp_") + suffix + "_send");
+
+    QTcpServer server;
+    ClientPtr peer;
+    QAbstractSocket *ours = nullptr;
+    if (serverPage) {
+        const quint16 port = listen();
+        peer = connectToServerPage(port);
+        QVERIFY(peer);
+        child<QComboBox>(page, "cboxClient")->setCurrentIndex(1);
+    } else {
+        QVERIFY(server.listen(loopback::address(), 0));
+        child<CIPLineEdit>(page, "tcp_ip_c")->setText("127.0.0.1");
+        child<QSpinBox>(page, "tcp_port_c")->setValue(server.serverPort());
+        QTest::mouseClick(child<QPushButton>(page, "tcp_client_link"), Qt::LeftButton);
+        QTRY_VERIFY(server.hasPendingConnections());
+        peer.reset(server.nextPendingConnection());
+        ours = m_net->tcpClientTab()->socket();
+    }
+    peer->setReadBufferSize(16 * 1024); // takes 16 KiB, then reads no more
+
+    // 4 MiB a click: 65536 lines of 63 letters and a line break (CR LF on the wire).
+    const QString typed = QString(QString(63, QLatin1Char('x')) + QLatin1Char('\n')).repeated(65536);
+    const qint64 perClick = 65536 * 65;
+    const auto unsent = [&] {
+        if (ours)
+            return ours->bytesToWrite();
+        myTcpServer *server = m_net->tcpServerTab()->server();
+        return server->PendingBytes(server->clientIDs().first());
+    };
+
+    qint64 accepted = 0;
+    QString refusal;
+    for (int click = 0; click < 64 && refusal.isEmpty(); ++click) {
+        area->setPlainText(typed);
+        log->clear();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::qWait(20); // lets the system take what it will
+        const QStringList shown = paragraphs(log);
+        QCOMPARE(shown.size(), 1); // an echo or the notice, never both
+        if (shown.first().startsWith(QStringLiteral("未发送")))
+            refusal = shown.first();
+        else
+            accepted += perClick;
+        QVERIFY(unsent() <= kMaxUnsentBytes);
+    }
+    QVERIFY2(!refusal.isEmpty(), "a peer that never reads was sent to without bound");
+    QVERIFY(accepted >= kMaxUnsentBytes - perClick); // the bound is what holds, not something smaller
+    const QString peerName =
+        NetLog::peerText(serverPage ? peer->localAddress().toString() : QStringLiteral("127.0.0.1"),
+                         serverPage ? peer->localPort() : server.serverPort());
+    QCOMPARE(refusal, QStringLiteral("未发送：[%1] 还有64 MB数据未收走").arg(peerName));
+    QCOMPARE(area->toPlainText(), typed); // the refused text is still there to send again
+
+    peer->setReadBufferSize(0);
+    qint64 drained = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((drained += peer->readAll().size(), unsent() == 0), 20000);
+    area->setPlainText(QStringLiteral("after"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(!lastParagraph(log).startsWith(QStringLiteral("未发送")));
+    QTRY_VERIFY_WITH_TIMEOUT((drained += peer->readAll().size(), drained == accepted + 5), 20000);
+}
 
 void TestNetTabs::udpSelfSend()
 {

@@ -60,10 +60,16 @@ bool myTcpServer::isStale(int clientID) const
     return from && from != clientOf(clientID);
 }
 
-void myTcpServer::SendData(int clientID, const QByteArray &data)
+bool myTcpServer::SendData(int clientID, const QByteArray &data)
 {
-    if (myTcpClient *client = clientOf(clientID))
-        client->write(data);
+    myTcpClient *client = clientOf(clientID);
+    return client && writeWithinBound(client, data, MaxPendingBytes);
+}
+
+qint64 myTcpServer::PendingBytes(int clientID) const
+{
+    const myTcpClient *client = clientOf(clientID);
+    return client ? client->bytesToWrite() : 0;
 }
 
 QByteArray myTcpServer::ReadAll(int clientID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/boundedwrite.h"
 #include "tools/net/mytcpclient.h"
 
 #include <QByteArray>
@@ -17,7 +18,14 @@ public:
 
     // Applies to connections accepted from now on; clients already connected stay.
     void SetMaxConnections(int n);
-    void SendData(int clientID, const QByteArray &data);
+    // Queues the bytes for the client. Refused (false, nothing queued) when the client is unknown
+    // or when its unsent bytes would pass the bound: a peer that never reads cannot make the
+    // program hold more than that for it.
+    bool SendData(int clientID, const QByteArray &data);
+    void SetMaxPendingBytes(qint64 bytes) { MaxPendingBytes = bytes; }
+    qint64 maxPendingBytes() const { return MaxPendingBytes; }
+    // Bytes queued for the client that the system has not taken yet.
+    qint64 PendingBytes(int clientID) const;
     QByteArray ReadAll(int clientID);
     // Closes every client; each is reported once through ClientDisConnect.
     void CloseAllClient();
@@ -50,4 +58,5 @@ private:
     QPointer<myTcpClient> ParkedClient;
     int ClientCount = 0;
     int MaxClients = 10;
+    qint64 MaxPendingBytes = kMaxUnsentBytes;
 };

@@ -1,5 +1,6 @@
 #include "tools/net/netlog.h"
 
+#include "common/boundedwrite.h"
 #include "common/receiveview.h"
 #include "serial/conversions.h"
 
@@ -40,13 +41,24 @@ QString NetLog::timeText()
 
 QString NetLog::head(const QString &address, int port, const QString &separator)
 {
-    return QLatin1Char('[') + address + QLatin1Char(':') + QString::number(port) + QLatin1Char(']') +
-           separator + timeText();
+    return QLatin1Char('[') + peerText(address, port) + QLatin1Char(']') + separator + timeText();
+}
+
+QString NetLog::peerText(const QString &address, int port)
+{
+    return address + QLatin1Char(':') + QString::number(port);
 }
 
 void NetLog::notice(const QString &text)
 {
     m_view->appendParagraph(QStringLiteral("<font color=\"SteelBlue \">") + text + QStringLiteral("</font>"));
+}
+
+void NetLog::refusedSend(const QString &peer)
+{
+    notice(tr("未发送：[%1] 还有%2 MB数据未收走")
+               .arg(peer.toHtmlEscaped())
+               .arg(kMaxUnsentBytes / (1024 * 1024)));
 }
 
 void NetLog::append(const char *colour, const QString &head, bool hexMarker, const QString &body)
@@ -108,6 +120,8 @@ void NetLog::sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
         return;
     const QByteArray bytes = netSendBytes(text, from.hex->isChecked());
     const QString head = deliver(bytes);
+    if (head.isNull())
+        return;
     sent(head, bytes, hexShow, hexMarker);
     if (from.clearAfter->isChecked())
         from.text->clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,8 @@ struct NetSendArea
 // follows the end (through a ReceiveView, which also paces insertions under a flood).
 class NetLog
 {
+    Q_DECLARE_TR_FUNCTIONS(NetLog)
+
 public:
     // The area keeps at most this many characters (a quarter more before it is cut) and paragraphs:
     // a full area takes about 2 MB, where an unbounded one grew by some 14 bytes a byte shown. One
@@ -48,11 +51,15 @@ public:
     explicit NetLog(QTextEdit *area);
 
     static QString timeText();
+    // "address:port", as a peer is named in the page's lists and notices.
+    static QString peerText(const QString &address, int port);
     // "[address:port]", the separator, then the time of day.
     static QString head(const QString &address, int port, const QString &separator = QStringLiteral(" "));
 
     // A notice in the notice colour; the text is trusted markup of our own.
     void notice(const QString &text);
+    // The notice for a send refused because the peer has not taken what it was sent before.
+    void refusedSend(const QString &peer);
 
     // Received bytes shown after a head such as "[address:port] time". In text mode the bytes are
     // shown as literal text, whatever markup they hold, with their line breaks kept.
@@ -63,6 +70,8 @@ public:
     // The part of a send click the pages share. Nothing happens when the send area is empty;
     // otherwise its bytes go to deliver, which writes them and returns the head of their echo, the
     // echo is shown (hex when hexShow) and the area is emptied if the page clears after sending.
+    // A deliver that could not hand the bytes to anyone says why itself and returns a null head:
+    // nothing is echoed and the area keeps its text.
     void sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
                    const std::function<QString(const QByteArray &)> &deliver);
 

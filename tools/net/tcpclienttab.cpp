@@ -1,6 +1,7 @@
 #include "tools/net/tcpclienttab.h"
 #include "ui_tcpclienttab.h"
 
+#include "common/boundedwrite.h"
 #include "common/wait.h"
 #include "tools/net/netlog.h"
 
@@ -150,8 +151,11 @@ void TcpClientTab::on_tcp_client_send_clicked()
     const NetSendArea from{ui->tcp_client_textEdit, ui->ckHexSendClient, ui->client_send_clean};
     m_log->sendTyped(from, ui->ckHexReceiveClient->isChecked(), true, [this](const QByteArray &bytes) {
         // A socket that is neither connected nor connecting has nowhere to put the bytes.
-        if (tcpClientSocket->isOpen())
-            tcpClientSocket->write(bytes);
+        if (tcpClientSocket->isOpen() && !writeWithinBound(tcpClientSocket, bytes)) {
+            m_log->refusedSend(
+                NetLog::peerText(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort()));
+            return QString();
+        }
         return NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort());
     });
 }

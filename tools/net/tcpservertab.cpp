@@ -6,15 +6,6 @@
 
 #include <QHostAddress>
 
-namespace {
-
-QString peerText(const QString &ip, int port)
-{
-    return ip + QLatin1Char(':') + QString::number(port);
-}
-
-} // namespace
-
 TcpServerTab::TcpServerTab(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::TcpServerTab)
@@ -64,14 +55,15 @@ void TcpServerTab::on_tcp_server_link_clicked()
 void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
 {
     m_log->notice(tr("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
-    ui->cboxClient->addItem(peerText(IP, Port), clientID);
+    ui->cboxClient->addItem(NetLog::peerText(IP, Port), clientID);
 }
 
 void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
 {
     Q_UNUSED(clientID);
     m_log->notice(tr("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
-    const int index = ui->cboxClient->findText(peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index =
+        ui->cboxClient->findText(NetLog::peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index > 0)
         ui->cboxClient->removeItem(index);
 }
@@ -91,14 +83,24 @@ void TcpServerTab::on_tcp_server_send_clicked()
     m_log->sendTyped(from, ui->ckHexReceiveServer->isChecked(), true, [this](const QByteArray &bytes) {
         const int target = ui->cboxClient->currentData().toInt();
         QString label;
+        bool delivered = false;
+        const auto sendTo = [&](int index) {
+            if (m_server->SendData(ui->cboxClient->itemData(index).toInt(), bytes))
+                delivered = true;
+            else
+                m_log->refusedSend(ui->cboxClient->itemText(index));
+        };
         if (target != 0) {
             label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
-            m_server->SendData(target, bytes);
+            sendTo(ui->cboxClient->currentIndex());
         } else {
             label = tr("To 广播");
             for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
-                m_server->SendData(ui->cboxClient->itemData(i).toInt(), bytes);
+                sendTo(i);
         }
+        // A broadcast with no client left still echoes, as it always has.
+        if (!delivered && ui->cboxClient->count() > 1)
+            return QString();
         return NetLog::head(GetLocalIP(), m_server->serverPort(),
                             QLatin1Char(' ') + label + QLatin1Char(' '));
     });
