@@ -24,5 +24,5 @@ manual=$(zcat "$page/usr/share/man/man1/pelmora.1.gz")
 for option in --lang --reset-settings --help --version PELMORA_EXTRA_PORTS; do
   grep -q -- "${option//-/\\\\-}\|$option" <<<"$manual" || { echo "the manual page does not name $option"; exit 1; }
 done
-lintian --fail-on error,warning --no-tag-display-limit "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "lintian: clean"
