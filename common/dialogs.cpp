@@ -3,11 +3,46 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace Dialogs {
 
 namespace {
+
+class NoProgress : public Progress
+{
+public:
+    void setValue(qint64) override {}
+    bool wasCanceled() const override { return false; }
+};
+
+class ProgressDialog : public Progress
+{
+public:
+    ProgressDialog(const Request &r, qint64 total)
+        : m_dialog(r.text, QCoreApplication::translate("Dialogs", "取消"), 0, kSteps, r.parent)
+        , m_total(qMax<qint64>(1, total))
+    {
+        m_dialog.setWindowTitle(r.title);
+        // The window goes on drawing and receiving while its input waits for the task.
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    void setValue(qint64 done) override
+    {
+        m_dialog.setValue(int(qBound<qint64>(0, done, m_total) * kSteps / m_total));
+    }
+    bool wasCanceled() const override { return m_dialog.wasCanceled(); }
+
+private:
+    static constexpr int kSteps = 1000; // the dialog counts in int; a long task in qint64
+    QProgressDialog m_dialog;
+    qint64 m_total;
+};
 
 class RealDialogs : public Answerer
 {
@@ -27,6 +62,14 @@ public:
     {
         return QFileDialog::getOpenFileName(r.parent, r.title, r.directory, r.text);
     }
+    QString answerSaveFile(const Request &r) override
+    {
+        return QFileDialog::getSaveFileName(r.parent, r.title, r.directory, r.text);
+    }
+    std::unique_ptr<Progress> startProgress(const Request &r, qint64 total) override
+    {
+        return std::make_unique<ProgressDialog>(r, total);
+    }
     void showMessage(const Request &r) override
     {
         if (r.kind == Kind::Critical)
@@ -40,6 +83,16 @@ RealDialogs realDialogs;
 Answerer *current = &realDialogs;
 
 } // namespace
+
+QString Answerer::answerSaveFile(const Request &)
+{
+    return QString();
+}
+
+std::unique_ptr<Progress> Answerer::startProgress(const Request &, qint64)
+{
+    return std::make_unique<NoProgress>();
+}
 
 void setAnswerer(Answerer *answerer)
 {
@@ -65,6 +118,17 @@ QString getOpenFileName(QWidget *parent, const QString &title, const QString &di
                         const QString &filter)
 {
     return current->answerOpenFile({Kind::OpenFile, parent, title, filter, directory});
+}
+
+QString getSaveFileName(QWidget *parent, const QString &title, const QString &suggestedPath,
+                        const QString &filter)
+{
+    return current->answerSaveFile({Kind::SaveFile, parent, title, filter, suggestedPath});
+}
+
+std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, const QString &text, qint64 total)
+{
+    return current->startProgress({Kind::Progress, parent, title, text, {}}, total);
 }
 
 } // namespace Dialogs

@@ -2,20 +2,33 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 // Every message box and file dialog of the program goes through here, so that tests can answer them.
 namespace Dialogs {
 
-enum class Kind { Information, Critical, Question, OpenFile };
+enum class Kind { Information, Critical, Question, OpenFile, SaveFile, Progress };
 
 struct Request
 {
     Kind kind;
     QWidget *parent;
     QString title;
-    QString text; // message text; for a file dialog the filter
-    QString directory;
+    QString text;      // message text; for a file dialog the filter
+    QString directory; // for a save dialog the suggested path
+};
+
+// A long task's progress, shown with a cancel button while the window keeps working. Gone when the
+// object is destroyed.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    // done out of the total given when it started.
+    virtual void setValue(qint64 done) = 0;
+    virtual bool wasCanceled() const = 0;
 };
 
 class Answerer
@@ -26,6 +39,10 @@ public:
     virtual bool answerQuestion(const Request &request) = 0;
     virtual QString answerOpenFile(const Request &request) = 0;
     virtual void showMessage(const Request &request) = 0;
+    // Answerers that never save files or show progress need not say so: a save dialog is then
+    // cancelled, and progress is shown nowhere and never cancelled.
+    virtual QString answerSaveFile(const Request &request);
+    virtual std::unique_ptr<Progress> startProgress(const Request &request, qint64 total);
 };
 
 // Installs a replacement for the real dialogs (nullptr restores them); the caller keeps ownership.
@@ -37,5 +54,10 @@ void critical(QWidget *parent, const QString &title, const QString &text);
 bool question(QWidget *parent, const QString &title, const QString &text);
 QString getOpenFileName(QWidget *parent, const QString &title, const QString &directory,
                         const QString &filter);
+// The system asks before replacing an existing file. Empty when cancelled.
+QString getSaveFileName(QWidget *parent, const QString &title, const QString &suggestedPath,
+                        const QString &filter);
+// Text above the bar, a "取消" button; the dialog appears only when the task takes a while.
+std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, const QString &text, qint64 total);
 
 } // namespace Dialogs

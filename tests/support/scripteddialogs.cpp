@@ -22,6 +22,48 @@ QString ScriptedDialogs::answerOpenFile(const Dialogs::Request &request)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
+QString ScriptedDialogs::answerSaveFile(const Dialogs::Request &request)
+{
+    requests.append(request);
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+namespace {
+
+class ScriptedProgress : public Dialogs::Progress
+{
+public:
+    explicit ScriptedProgress(ScriptedDialogs *owner)
+        : m_owner(owner)
+    {
+        m_owner->progressShown = true;
+    }
+    ~ScriptedProgress() override { m_owner->progressShown = false; }
+    void setValue(qint64 done) override
+    {
+        m_owner->progressValues.append(done);
+        ++m_updates;
+    }
+    bool wasCanceled() const override
+    {
+        return m_owner->cancelProgressAfter >= 0 && m_updates >= m_owner->cancelProgressAfter;
+    }
+
+private:
+    ScriptedDialogs *m_owner;
+    int m_updates = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Dialogs::Progress> ScriptedDialogs::startProgress(const Dialogs::Request &request,
+                                                                  qint64 total)
+{
+    Q_UNUSED(total);
+    requests.append(request);
+    return std::make_unique<ScriptedProgress>(this);
+}
+
 void ScriptedDialogs::showMessage(const Dialogs::Request &request)
 {
     requests.append(request);

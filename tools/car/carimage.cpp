@@ -124,13 +124,48 @@ QImage scaleRgb565(const uchar *pixels, int width, int height, int viewWidth, in
 {
     return scaleRows(width, height, viewWidth, viewHeight, [=](int sy, QRgb *row) {
         const uchar *src = pixels + 2 * qint64(sy) * width;
-        for (int x = 0; x < width; ++x) {
-            const uint p = uint(src[2 * x]) | (uint(src[2 * x + 1]) << 8);
-            // Widen each field by repeating its top bits, so full scale stays full scale.
-            const uint r5 = (p >> 11) & 0x1F, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-            row[x] = qRgb(int((r5 << 3) | (r5 >> 2)), int((g6 << 2) | (g6 >> 4)), int((b5 << 3) | (b5 >> 2)));
-        }
+        for (int x = 0; x < width; ++x)
+            row[x] = rgb565ToRgb(uint(src[2 * x]) | (uint(src[2 * x + 1]) << 8));
     });
+}
+
+QRgb rgb565ToRgb(uint p)
+{
+    const uint r5 = (p >> 11) & 0x1F, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+    return qRgb(int((r5 << 3) | (r5 >> 2)), int((g6 << 2) | (g6 >> 4)), int((b5 << 3) | (b5 >> 2)));
+}
+
+QImage frameImage(const uchar *payload, int format, int width, int height, const FrameOptions &options)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const int count = width * height;
+    if (format == Rgb565) {
+        QImage image(width, height, QImage::Format_RGB888);
+        const int hi = options.bigEndian ? 0 : 1;
+        for (int y = 0; y < height; ++y) {
+            const uchar *src = payload + 2 * qint64(y) * width;
+            uchar *line = image.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const QRgb c = rgb565ToRgb(uint(src[2 * x + 1 - hi]) | (uint(src[2 * x + hi]) << 8));
+                line[3 * x] = uchar(qRed(c));
+                line[3 * x + 1] = uchar(qGreen(c));
+                line[3 * x + 2] = uchar(qBlue(c));
+            }
+        }
+        return image;
+    }
+    QImage image(width, height, QImage::Format_Grayscale8);
+    std::vector<uchar> grey;
+    const uchar *levels = payload;
+    if (format == Binarised) {
+        grey.resize(size_t(count));
+        expandBinarised(payload, count, options.highBitFirst, options.oneIsBlack, grey.data());
+        levels = grey.data();
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), levels + qint64(y) * width, size_t(width));
+    return image;
 }
 
 bool gridWanted(int width, int height, int viewWidth, int viewHeight)

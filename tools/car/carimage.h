@@ -33,6 +33,21 @@ QImage scaleGrey(const uchar *grey, int width, int height, int viewWidth, int vi
 // The same for little-endian RGB565 pixels (low byte first).
 QImage scaleRgb565(const uchar *pixels, int width, int height, int viewWidth, int viewHeight);
 
+// An RGB565 pixel as the views show it: each field widened by repeating its top bits, so full scale
+// stays full scale.
+QRgb rgb565ToRgb(uint pixel);
+
+// How the payload of a frame was to be read, fixed by the options of the port's last open.
+struct FrameOptions
+{
+    bool highBitFirst = true; // binarised
+    bool oneIsBlack = true;   // binarised
+    bool bigEndian = false;   // RGB565
+};
+// A frame at its own size with the pixels the upper view shows before scaling: binarised and grey
+// frames as 8-bit grey, RGB565 frames as 24-bit RGB.
+QImage frameImage(const uchar *payload, int format, int width, int height, const FrameOptions &options);
+
 // The pixel grid of the lower view is drawn only when the view is more than three times as large as
 // the image in both directions.
 bool gridWanted(int width, int height, int viewWidth, int viewHeight);

@@ -1,17 +1,30 @@
 #include "tools/car/carscopepage.h"
 #include "ui_carscopepage.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSaveFile>
 #include <QTimer>
 
+#include <qwt_picker_machine.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
 #include <qwt_plot_magnifier.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
+#include <qwt_plot_picker.h>
 #include <qwt_scale_div.h>
 
+#include <cmath>
+#include <functional>
+
+#include "common/dialogs.h"
+#include "common/filepaths.h"
+#include "tools/car/carexport.h"
 #include "tools/car/scopelayout.h"
 #include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
@@ -26,7 +39,46 @@ const QColor kChannelColours[] = {
 const char *const kTypeNames[] = {"int8_t",  "uint8_t",  "int16_t", "uint16_t",
                                   "int32_t", "uint32_t", "float",   "double"};
 
+// A slice of the CSV export may hold the window this long; lines are written in batches between
+// the checks of the clock.
+constexpr qint64 kExportSliceMs = 15;
+constexpr qint64 kExportBatchLines = 2048;
+
+// Shows next to the pointer whatever the page says about that point. Nothing is drawn while the
+// pointer is away from the canvas, and moving it repaints only the text, never the plot.
+class ReadoutPicker : public QwtPlotPicker
+{
+public:
+    ReadoutPicker(QWidget *canvas, std::function<QString(const QPoint &)> text)
+        : QwtPlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, NoRubberBand, AlwaysOn, canvas)
+        , m_text(std::move(text))
+    {
+        // Without a pen the tracker is not shown at all.
+        setTrackerPen(QPen(Qt::black));
+    }
+
+protected:
+    QwtText trackerText(const QPoint &pos) const override
+    {
+        QwtText t(m_text(pos), QwtText::RichText);
+        t.setBackgroundBrush(QColor(255, 255, 255, 225));
+        t.setBorderPen(QPen(QColor(160, 160, 160)));
+        return t;
+    }
+
+private:
+    std::function<QString(const QPoint &)> m_text;
+};
+
 } // namespace
+
+struct CarScopePage::CsvExport
+{
+    QString path;
+    QSaveFile file;
+    std::unique_ptr<CarExport::ScopeCsvWriter> writer;
+    std::unique_ptr<Dialogs::Progress> progress;
+};
 
 CarScopePage::CarScopePage(QWidget *parent)
     : QWidget(parent)
@@ -43,6 +95,8 @@ CarScopePage::CarScopePage(QWidget *parent)
 
 CarScopePage::~CarScopePage()
 {
+    // An export still running leaves no file behind.
+    m_export.reset();
     // The curves read the channels: take them off the plot before the channels go.
     for (ScopeCurve *c : m_curves)
         delete c;
@@ -131,8 +185,16 @@ void CarScopePage::setupPlot()
         m_curves[i]->attach(plot);
     }
 
+    m_referenceLine = new QwtPlotMarker;
+    m_referenceLine->setLineStyle(QwtPlotMarker::VLine);
+    m_referenceLine->setLinePen(QColor(40, 40, 40), 0, Qt::DashDotLine);
+
     m_magnifier = new QwtPlotMagnifier(plot->canvas());
     m_panner = new QwtPlotPanner(plot->canvas());
+    m_readout = new ReadoutPicker(plot->canvas(), [this](const QPoint &pos) { return readoutText(pos); });
+    // A click on the canvas gives it the keyboard, so Esc can take the marker away.
+    if (plot->canvas()->focusPolicy() == Qt::NoFocus)
+        plot->canvas()->setFocusPolicy(Qt::ClickFocus);
     // Installed after the magnifier and the panner, so it sees their input first and can bring the
     // axes up to date before they read them.
     plot->canvas()->installEventFilter(this);
@@ -143,21 +205,33 @@ void CarScopePage::car_add_samples(const char *payload)
     const qint64 x = m_frames++;
     for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
         m_channels[i].append(scope::decodeSample(payload, m_settings.waveType, i));
-    car_update_curves(m_settings.waveCount);
+    const bool track = ui->car_ware_autox->isChecked();
 
-    if (ui->car_ware_autox->isChecked()) {
+    if (m_paused) {
+        // Recorded, not shown: the picture stays as it was, only the live axes move on.
+        for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
+            m_curvesBehind[i] = true;
+        if (track)
+            scopeAutoTrack(&m_live.xLower, &m_live.xUpper, double(x));
+        return;
+    }
+
+    car_update_curves(m_settings.waveCount);
+    if (track) {
         const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
-        const double lower = div.lowerBound();
-        const double upper = div.upperBound();
-        if (x > upper || x < lower)
-            ui->car_scope->setAxisScale(QwtPlot::xBottom, double(x), double(x) + (upper - lower));
+        double lower = div.lowerBound();
+        double upper = div.upperBound();
+        if (scopeAutoTrack(&lower, &upper, double(x)))
+            ui->car_scope->setAxisScale(QwtPlot::xBottom, lower, upper);
     }
 }
 
 void CarScopePage::car_update_curves(int n)
 {
-    for (int i = 0; i < n && i < kChannels; ++i)
+    for (int i = 0; i < n && i < kChannels; ++i) {
         m_series[i]->update(m_visible[i]);
+        m_curvesBehind[i] = false;
+    }
     scheduleReplot();
 }
 
@@ -193,6 +267,21 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+        // A click that does not move is the marker's; a drag stays the panner's or the magnifier's.
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressPos = static_cast<QMouseEvent *>(event)->pos();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *e = static_cast<QMouseEvent *>(event);
+            if ((e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+                if (e->button() == Qt::LeftButton)
+                    placeMarker(indexAt(e->pos()));
+                else if (e->button() == Qt::RightButton)
+                    removeMarker();
+            }
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            removeMarker();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -200,6 +289,11 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
 void CarScopePage::channelToggled(int index, int state)
 {
     m_visible[index] = state == Qt::Checked;
+    if (m_paused) {
+        m_series[index]->setShown(m_visible[index]);
+        scheduleReplot();
+        return;
+    }
     car_update_curves(m_settings.waveCount);
 }
 
@@ -285,4 +379,220 @@ void CarScopePage::on_car_ware_clear_clicked()
         c.clear();
     m_frames = 0;
     car_update_curves(kChannels);
+}
+
+void CarScopePage::setHistoryCapacity(qint64 values)
+{
+    for (ScopeChannel &c : m_channels)
+        c.setCapacity(values);
+    m_frames = 0;
+    car_update_curves(kChannels);
+}
+
+void CarScopePage::on_car_scope_pause_toggled(bool paused)
+{
+    ui->car_scope_pause->setText(paused ? tr("继续") : tr("暂停"));
+    QwtPlot *plot = ui->car_scope;
+    if (paused) {
+        // Frames already taken but not yet drawn belong to the picture that stays.
+        flushReplot();
+        const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
+        const QwtScaleDiv &y = plot->axisScaleDiv(QwtPlot::yLeft);
+        m_live = LiveAxes{x.lowerBound(), x.upperBound(), plot->axisAutoScale(QwtPlot::yLeft), y.lowerBound(),
+                          y.upperBound()};
+        m_paused = true;
+        return;
+    }
+    m_paused = false;
+    // Zooms and pans of the frozen picture were for it alone; the live one goes on as it was.
+    const bool autoReplot = plot->autoReplot();
+    plot->setAutoReplot(false);
+    plot->setAxisScale(QwtPlot::xBottom, m_live.xLower, m_live.xUpper);
+    if (m_live.yAuto)
+        plot->setAxisAutoScale(QwtPlot::yLeft, true);
+    else
+        plot->setAxisScale(QwtPlot::yLeft, m_live.yLower, m_live.yUpper);
+    for (int i = 0; i < kChannels; ++i) {
+        if (m_curvesBehind[i]) {
+            m_series[i]->update(m_visible[i]);
+            m_curvesBehind[i] = false;
+        }
+    }
+    plot->setAutoReplot(autoReplot);
+    // One replot for the axes and the curves together; it also brings the axes' scales up to date.
+    m_replotPending = false;
+    plot->replot();
+}
+
+QString CarScopePage::caption(int channel) const
+{
+    const QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
+                                         ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
+    return swatches[channel]->text();
+}
+
+bool CarScopePage::holds(int channel, qint64 index) const
+{
+    const ScopeSeriesData *s = m_series[channel];
+    return s->shown() && index >= m_channels[channel].firstIndex() && index < s->end();
+}
+
+qint64 CarScopePage::indexAt(const QPoint &canvasPos) const
+{
+    const double x = ui->car_scope->invTransform(QwtPlot::xBottom, canvasPos.x());
+    return qint64(std::floor(qBound(-9.0e15, x, 9.0e15) + 0.5));
+}
+
+QString CarScopePage::readoutText(const QPoint &canvasPos) const
+{
+    const qint64 k = indexAt(canvasPos);
+    const qint64 m = m_markerIndex;
+    const int type = m_settings.waveType;
+    QStringList lines;
+    lines << tr("样本 %1").arg(k);
+    if (m >= 0)
+        lines << tr("距标记 %1").arg(k - m);
+    for (int i = 0; i < kChannels; ++i) {
+        if (!holds(i, k))
+            continue;
+        const double v = m_channels[i].value(k);
+        QString line =
+            QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2: %3")
+                .arg(kChannelColours[i].name(), caption(i).toHtmlEscaped(), scope::sampleText(v, type));
+        if (m >= 0 && holds(i, m))
+            line += QStringLiteral(" (&Delta; %1)").arg(scope::sampleText(v - m_channels[i].value(m), type));
+        lines << line;
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void CarScopePage::placeMarker(qint64 index)
+{
+    m_markerIndex = index;
+    m_referenceLine->setXValue(double(index));
+    if (!m_referenceLine->plot())
+        m_referenceLine->attach(ui->car_scope);
+}
+
+void CarScopePage::removeMarker()
+{
+    if (m_markerIndex < 0)
+        return;
+    m_markerIndex = -1;
+    m_referenceLine->detach();
+}
+
+void CarScopePage::on_car_scope_export_csv_clicked()
+{
+    if (m_export)
+        return;
+    const QString path = m_savePath->choose(this, tr("导出CSV"), QStringLiteral("scope"),
+                                            QStringLiteral("csv"), tr("CSV 文件 (*.csv)"));
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+void CarScopePage::exportCsv(const QString &path)
+{
+    if (m_export)
+        return;
+    auto run = std::make_unique<CsvExport>();
+    run->path = path;
+    run->file.setFileName(path);
+    if (!run->file.open(QIODevice::WriteOnly)) {
+        CarSavePath::reportWriteFailure(this, path);
+        emit csvExportFinished(false);
+        return;
+    }
+    std::vector<const ScopeChannel *> channels;
+    QStringList captions;
+    for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i) {
+        channels.push_back(&m_channels[i]);
+        captions << caption(i);
+    }
+    run->writer =
+        std::make_unique<CarExport::ScopeCsvWriter>(channels, captions, m_settings.waveType, &run->file);
+    run->progress =
+        Dialogs::progress(this, tr("导出CSV"), tr("正在写入 %1").arg(shownPath(path)), run->writer->lines());
+    m_export = std::move(run);
+    ui->car_scope_export_csv->setEnabled(false);
+    QTimer::singleShot(0, this, &CarScopePage::exportSlice);
+}
+
+void CarScopePage::exportSlice()
+{
+    if (!m_export)
+        return;
+    using Step = CarExport::ScopeCsvWriter::Step;
+    CarExport::ScopeCsvWriter &writer = *m_export->writer;
+    QElapsedTimer clock;
+    clock.start();
+    Step step;
+    do
+        step = writer.write(kExportBatchLines);
+    while (step == Step::More && clock.elapsed() < kExportSliceMs);
+
+    switch (step) {
+    case Step::More:
+        m_export->progress->setValue(writer.linesWritten());
+        if (m_export->progress->wasCanceled())
+            finishExport(ExportEnd::Cancelled);
+        else
+            QTimer::singleShot(0, this, &CarScopePage::exportSlice);
+        break;
+    case Step::Done:
+        m_export->progress->setValue(writer.lines());
+        finishExport(m_export->file.commit() ? ExportEnd::Written : ExportEnd::WriteFailed);
+        break;
+    case Step::WriteFailed:
+        finishExport(ExportEnd::WriteFailed);
+        break;
+    case Step::DataLost:
+        finishExport(ExportEnd::DataLost);
+        break;
+    }
+}
+
+void CarScopePage::finishExport(ExportEnd end)
+{
+    // The progress goes and the partial file with it before anything is said.
+    const QString path = m_export->path;
+    m_export.reset();
+    ui->car_scope_export_csv->setEnabled(true);
+    switch (end) {
+    case ExportEnd::Written:
+        break;
+    case ExportEnd::Cancelled:
+        Dialogs::information(this, tr("提示"), tr("导出已取消，没有保存文件。"));
+        break;
+    case ExportEnd::WriteFailed:
+        CarSavePath::reportWriteFailure(this, path);
+        break;
+    case ExportEnd::DataLost:
+        Dialogs::critical(this, tr("错误"), tr("导出途中数据被清空或超出上限，没有保存文件。"));
+        break;
+    }
+    emit csvExportFinished(end == ExportEnd::Written);
+}
+
+void CarScopePage::on_car_scope_export_image_clicked()
+{
+    const QString path = m_savePath->choose(this, tr("导出图片"), QStringLiteral("scope"),
+                                            QStringLiteral("png"), tr("图片 (*.png *.svg *.pdf)"));
+    if (!path.isEmpty())
+        exportImage(path);
+}
+
+bool CarScopePage::exportImage(const QString &path)
+{
+    CarExport::PlotFormat format;
+    if (!CarExport::plotFormatFor(path, &format)) {
+        Dialogs::critical(this, tr("错误"),
+                          tr("不能保存为这种格式：%1\n可用 PNG、SVG、PDF。").arg(shownPath(path)));
+        return false;
+    }
+    // Frames taken but not yet drawn would move the axes the picture is rendered with.
+    flushReplot();
+    return CarSavePath::save(
+        this, path, [&](QIODevice *out) { return CarExport::writePlot(out, ui->car_scope, format); });
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
+#include <memory>
+
+#include "tools/car/carsavepath.h"
 #include "tools/car/carsettings.h"
 #include "tools/car/scopehistory.h"
 
 class QwtPlot;
+class QwtPlotPicker;
 class QwtPlotCurve;
 class QwtPlotGrid;
 class QwtPlotMarker;
@@ -23,6 +28,10 @@ class CarScopePage;
 // Every sample since the last clear is kept (up to ScopeChannel's capacity per channel), but a replot
 // only draws what the canvas can show: each curve is fed per pixel column with the first, lowest,
 // highest and last value, taken from a summary pyramid that is kept up to date as samples arrive.
+//
+// Paused, the curves keep the ends they had and the axes stand still while frames go on into the
+// history; resuming brings the axes to where auto-track would have taken them. The read-out next to
+// the pointer and the reference marker read the values the curves show.
 class CarScopePage : public QWidget
 {
     Q_OBJECT
@@ -61,6 +70,30 @@ public:
     // Replots that were put off to coalesce frames happen here at once (also run from the event loop).
     void flushReplot();
 
+    // The folder the save dialogs start in; the tab shares its own with the page.
+    void setSavePath(CarSavePath *path) { m_savePath = path; }
+    // Clears the history and bounds every channel to about this many values.
+    void setHistoryCapacity(qint64 values);
+
+    bool isPaused() const { return m_paused; }
+    // Sample index under a point of the canvas (the nearest whole index).
+    qint64 indexAt(const QPoint &canvasPos) const;
+    // The read-out for the pointer at a point of the canvas, as rich text.
+    QString readoutText(const QPoint &canvasPos) const;
+    // Index of the reference marker, or -1 while none is placed.
+    qint64 markerIndex() const { return m_markerIndex; }
+
+    // Writes the whole history to a CSV file a slice at a time from the event loop; csvExportFinished
+    // tells the outcome. Does nothing while an export runs.
+    void exportCsv(const QString &path);
+    bool isExporting() const { return m_export != nullptr; }
+    // Saves the plot as shown; the extension (png, svg, pdf) picks the format.
+    bool exportImage(const QString &path);
+
+signals:
+    // written: the file is complete at its path (otherwise nothing was left there).
+    void csvExportFinished(bool written);
+
 private slots:
     void on_car_wave1_chk_stateChanged(int state);
     void on_car_wave2_chk_stateChanged(int state);
@@ -76,6 +109,10 @@ private slots:
     void on_car_x_zoomout_clicked();
     void on_car_y_tozero_clicked();
     void on_car_ware_clear_clicked();
+    void on_car_scope_pause_toggled(bool paused);
+    void on_car_scope_export_csv_clicked();
+    void on_car_scope_export_image_clicked();
+    void exportSlice();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -87,6 +124,12 @@ private:
     void channelToggled(int index, int state);
     void scaleAxis(int axis, double factor);
     void scheduleReplot();
+    QString caption(int channel) const;
+    bool holds(int channel, qint64 index) const;
+    void placeMarker(qint64 index);
+    void removeMarker();
+    enum class ExportEnd { Written, Cancelled, WriteFailed, DataLost };
+    void finishExport(ExportEnd end);
 
     Ui::CarScopePage *ui;
     ScopeChannel m_channels[kChannels];
@@ -100,4 +143,25 @@ private:
     QwtPlotMarker *m_marker = nullptr;
     QwtPlotMagnifier *m_magnifier = nullptr;
     QwtPlotPanner *m_panner = nullptr;
+
+    // What the axes would show had the pause not happened; auto-track moves it while paused.
+    struct LiveAxes
+    {
+        double xLower = 0, xUpper = 0;
+        bool yAuto = true;
+        double yLower = 0, yUpper = 0;
+    };
+    bool m_paused = false;
+    LiveAxes m_live;
+    bool m_curvesBehind[kChannels] = {}; // frames arrived while paused
+
+    QwtPlotPicker *m_readout = nullptr;
+    QwtPlotMarker *m_referenceLine = nullptr;
+    qint64 m_markerIndex = -1;
+    QPoint m_pressPos;
+
+    CarSavePath m_ownSavePath;
+    CarSavePath *m_savePath = &m_ownSavePath;
+    struct CsvExport;
+    std::unique_ptr<CsvExport> m_export;
 };

@@ -2,6 +2,7 @@
 #include "ui_cartab.h"
 
 #include "serial/serialportgroup.h"
+#include "tools/car/carexport.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
 
@@ -30,6 +31,7 @@ CarTab::CarTab(PortLists *lists, QWidget *parent)
 
     // The oscilloscope comes last: it reads the channel settings the rest of the tab has set up.
     m_scope = new CarScopePage;
+    m_scope->setSavePath(&m_savePath);
     ui->tabWidget->addTab(m_scope, tr("虚拟示波器"));
     m_scope->setPortControls(false);
 }
@@ -166,6 +168,14 @@ void CarTab::car_show_image(const char *payload)
         m_imgWork.resize(need);
     uchar *work = m_imgWork.data();
 
+    m_lastImage.payload.assign(in, in + CarImage::payloadLength(img.type, w, h));
+    m_lastImage.format = img.type;
+    m_lastImage.width = w;
+    m_lastImage.height = h;
+    m_lastImage.options = {ui->car_bin_b->isChecked(), ui->car_img_color_1b->isChecked(),
+                           ui->car_img_rgb565_b->isChecked()};
+    ui->car_image_save->setEnabled(true);
+
     if (img.type == CarImage::Rgb565) {
         const uchar *pixels = in;
         if (ui->car_img_rgb565_b->isChecked()) {
@@ -204,6 +214,11 @@ void CarTab::car_show_ccd(const char *payload)
     if (payload) {
         std::memcpy(m_ccdWork.data(), payload, size_t(n) * size_t(u));
         m_ccdFrameInWork = true;
+        const auto *bytes = reinterpret_cast<const uchar *>(payload);
+        m_lastCcd.lines.assign(bytes, bytes + size_t(n) * size_t(u));
+        m_lastCcd.count = n;
+        m_lastCcd.pixels = u;
+        ui->car_ccd_save->setEnabled(true);
         if (m_ccdSelected >= 0 && m_ccdSelected < n) {
             m_history.append(reinterpret_cast<const uchar *>(payload) + size_t(u) * size_t(m_ccdSelected));
             ui->car_ccd_img->setPixmap(QPixmap::fromImage(m_history.picture(m_settings.ccd.historyWidth)));
@@ -292,4 +307,28 @@ void CarTab::on_car_ccd_img_sel_currentIndexChanged(int index)
 {
     m_ccdSelected = index;
     m_history.clear();
+}
+
+// ---- saving ----
+
+void CarTab::on_car_image_save_clicked()
+{
+    // Taken before the dialog: frames go on arriving while it is open.
+    const LastImage &f = m_lastImage;
+    const QImage image = CarImage::frameImage(f.payload.data(), f.format, f.width, f.height, f.options);
+    const QString path = m_savePath.choose(this, tr("保存图像"), QStringLiteral("image"),
+                                           QStringLiteral("png"), tr("PNG 图片 (*.png)"));
+    if (!path.isEmpty())
+        CarSavePath::save(this, path, [&](QIODevice *out) { return CarExport::writePng(out, image); });
+}
+
+void CarTab::on_car_ccd_save_clicked()
+{
+    const LastCcd line = m_lastCcd;
+    const QString path = m_savePath.choose(this, tr("保存CCD"), QStringLiteral("ccd"), QStringLiteral("csv"),
+                                           tr("CSV 文件 (*.csv)"));
+    if (!path.isEmpty())
+        CarSavePath::save(this, path, [&](QIODevice *out) {
+            return CarExport::writeCcdCsv(out, line.lines.data(), line.count, line.pixels);
+        });
 }

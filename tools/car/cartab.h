@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tools/car/carccd.h"
+#include "tools/car/carimage.h"
+#include "tools/car/carsavepath.h"
 #include "tools/car/carsettings.h"
 #include "tools/car/framedecoder.h"
 
@@ -58,6 +60,8 @@ private slots:
     void on_car_ccd_val2_valueChanged(int value);
     void on_car_ccd_gray_toggled(bool checked);
     void on_car_ccd_img_sel_currentIndexChanged(int index);
+    void on_car_image_save_clicked();
+    void on_car_ccd_save_clicked();
 
 private:
     void onPortStateChanged(bool open);
@@ -85,4 +89,23 @@ private:
     bool m_ccdRedrawing = false;
     int m_ccdSelected = 0;
     CcdHistory m_history;
+
+    // The last frame of each kind as it came, for saving; kept across closes like the pictures.
+    struct LastImage
+    {
+        std::vector<uchar> payload;
+        int format = 0;
+        int width = 0;
+        int height = 0;
+        CarImage::FrameOptions options;
+    };
+    LastImage m_lastImage;
+    struct LastCcd
+    {
+        std::vector<uchar> lines;
+        int count = 0;
+        int pixels = 0;
+    };
+    LastCcd m_lastCcd;
+    CarSavePath m_savePath;
 };

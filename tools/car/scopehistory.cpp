@@ -34,6 +34,12 @@ ScopeChannel::Chunk::Chunk()
 
 ScopeChannel::ScopeChannel(qint64 capacity)
 {
+    setCapacity(capacity);
+}
+
+void ScopeChannel::setCapacity(qint64 capacity)
+{
+    clear();
     const qint64 chunks = qMax<qint64>(2, (capacity + kChunkSize - 1) / kChunkSize);
     m_capacity = chunks * kChunkSize;
 }

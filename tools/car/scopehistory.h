@@ -45,6 +45,8 @@ public:
 
     void append(double value);
     void clear();
+    // Clears and bounds the store anew (rounded as in the constructor).
+    void setCapacity(qint64 capacity);
 
     // Values appended since the last clear (the index the next value gets).
     qint64 count() const { return m_count; }

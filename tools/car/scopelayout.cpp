@@ -16,3 +16,13 @@ void scopeAlignCanvasToScales(QwtPlot *plot)
 {
     plot->plotLayout()->setAlignCanvasToScales(true);
 }
+
+bool scopeAutoTrack(double *lower, double *upper, double x)
+{
+    if (x <= *upper && x >= *lower)
+        return false;
+    const double span = *upper - *lower;
+    *lower = x;
+    *upper = x + span;
+    return true;
+}

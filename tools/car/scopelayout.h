@@ -4,3 +4,7 @@ class QwtPlot;
 
 // Lines the plot's canvas up with the ends of its scales.
 void scopeAlignCanvasToScales(QwtPlot *plot);
+
+// Auto-track: when x lies outside [lower, upper], the range jumps to start at x with the same span.
+// Returns whether it moved.
+bool scopeAutoTrack(double *lower, double *upper, double x);

@@ -1,5 +1,7 @@
 #include "tools/car/scopesamples.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +56,43 @@ double decodeSample(const char *payload, int type, int index)
     default:
         return 0;
     }
+}
+
+char *formatSample(char *out, double value, int type)
+{
+    char *const end = out + kMaxSampleChars;
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0)
+            *out++ = '-';
+        std::memcpy(out, "inf", 3);
+        return out + 3;
+    }
+    switch (type) {
+    case Float: {
+        const float f = float(value);
+        if (double(f) == value)
+            return std::to_chars(out, end, f).ptr;
+        break;
+    }
+    case Double:
+        break;
+    default:
+        // 2^63 bounds what fits a qint64; -0 has no integer form and keeps its sign as a double.
+        if (value == std::trunc(value) && std::fabs(value) < 9.2e18 && !(value == 0 && std::signbit(value)))
+            return std::to_chars(out, end, qint64(value)).ptr;
+        break;
+    }
+    return std::to_chars(out, end, value).ptr;
+}
+
+QString sampleText(double value, int type)
+{
+    char text[kMaxSampleChars];
+    return QString::fromLatin1(text, int(formatSample(text, value, type) - text));
 }
 
 } // namespace scope

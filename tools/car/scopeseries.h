@@ -18,7 +18,12 @@ public:
     // What the curve shows until the next call: the channel's values up to its current count, or
     // nothing when shown is false.
     void update(bool shown);
+    // Shows or hides the values the curve was last handed, without taking newer ones (a frozen
+    // picture keeps its end).
+    void setShown(bool shown) { m_shown = shown; }
     bool shown() const { return m_shown; }
+    // One past the last index the curve shows (when shown).
+    qint64 end() const { return m_end; }
 
     size_t size() const override;
     QPointF sample(size_t i) const override;
