@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>CarSavePath</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>写入文件失败：%1</source>
+        <translation>Could not write the file: %1</translation>
+    </message>
+</context>
+<context>
     <name>CarScopePage</name>
     <message>
         <source>波形1</source>
@@ -85,6 +96,64 @@
     <message>
         <source>自动追踪</source>
         <translation>Auto track</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export image</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>样本 %1</source>
+        <translation>Sample %1</translation>
+    </message>
+    <message>
+        <source>距标记 %1</source>
+        <translation>From marker %1</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>正在写入 %1</source>
+        <translation>Writing %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>导出已取消，没有保存文件。</source>
+        <translation>Export cancelled; no file was saved.</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>导出途中数据被清空或超出上限，没有保存文件。</source>
+        <translation>The data were cleared or passed the history limit during the export; no file was saved.</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.svg *.pdf)</source>
+        <translation>Images (*.png *.svg *.pdf)</translation>
+    </message>
+    <message>
+        <source>不能保存为这种格式：%1
+可用 PNG、SVG、PDF。</source>
+        <translation>Cannot save in this format: %1
+Use PNG, SVG or PDF.</translation>
     </message>
 </context>
 <context>
@@ -256,6 +325,22 @@
     <message>
         <source>最大差分值：%1</source>
         <translation>Max diff: %1</translation>
+    </message>
+    <message>
+        <source>保存图像</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>保存CCD</source>
+        <translation>Save CCD</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
     </message>
 </context>
 <context>
