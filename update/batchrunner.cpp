@@ -303,13 +303,30 @@ bool BatchRunner::copy(const QString &source, const QString &target)
     return QFile::setPermissions(path(target), in.permissions());
 }
 
+QString BatchRunner::resolvedInsideFolder(const QString &name) const
+{
+    const QString folder = QDir(m_dir).canonicalPath();
+    const QFileInfo info(path(name));
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || parent.isEmpty())
+        return {};
+    // Links resolved, as the system reports a running program's file.
+    const QString resolved =
+        info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
+    return resolved.startsWith(folder + QLatin1Char('/')) ? resolved : QString();
+}
+
 void BatchRunner::endProcesses(const QString &imageName, bool force)
 {
 #ifdef Q_OS_LINUX
-    // Only this user's processes whose executable is that very file, and never this runner.
-    QFileInfo image(path(imageName));
-    const QString wanted =
-        image.exists() ? image.canonicalFilePath() : QDir::cleanPath(image.absoluteFilePath());
+    // Only this user's processes whose executable is that very file, and never this runner. The
+    // file must lie inside the working directory: the script ends the programs it replaces there,
+    // never anything else the user runs.
+    const QString wanted = resolvedInsideFolder(imageName);
+    if (wanted.isEmpty()) {
+        qDebug() << "update: not ending programs outside the working directory:" << imageName;
+        return;
+    }
     const QByteArray deleted(" (deleted)");
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : pids) {

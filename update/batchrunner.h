@@ -8,7 +8,8 @@
 // commands the update writes, with the interpreter's meaning: echo, CLS, del, COPY /y,
 // if exist NAME ( ... & ... ), goto and labels, timeout /t N and taskkill /f /im NAME. Other lines
 // are skipped, as the interpreter would after printing an error. Names are taken relative to the
-// working directory given; wildcards have no meaning here.
+// working directory given; wildcards have no meaning here. Unlike taskkill, which ends every process
+// of that image name, ending programs is limited to programs inside the working directory.
 class BatchRunner
 {
 public:
@@ -39,6 +40,9 @@ private:
     void remove(const QStringList &names);
     bool copy(const QString &source, const QString &target);
     void endProcesses(const QString &imageName, bool force);
+    // The file name refers to, links resolved, or an empty text when it lies outside the working
+    // directory.
+    QString resolvedInsideFolder(const QString &name) const;
 
     QString m_dir;
     Limits m_limits;

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 Download::Download(const QUrl &url, QObject *parent)
     : QObject(parent)
@@ -27,6 +28,30 @@ void Download::get(const QUrl &url)
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, cutOffWhenTooLarge);
     connect(reply, &QNetworkReply::readyRead, reply, cutOffWhenTooLarge);
+    watchProgress(reply);
+}
+
+void Download::watchProgress(QNetworkReply *reply)
+{
+    if (m_progressTimeoutMs <= 0)
+        return;
+    // The body stays in the reply until it has finished, so what is buffered is what has arrived.
+    // The watch is a child of the reply and goes with it.
+    auto *watch = new QTimer(reply);
+    watch->setInterval(m_progressTimeoutMs);
+    connect(watch, &QTimer::timeout, reply, [reply, watch, periodStart = qint64(0)]() mutable {
+        if (reply->isFinished())
+            return;
+        const qint64 received = reply->bytesAvailable();
+        if (received - periodStart < minimumProgressBytes) {
+            // Ends in replyFinished() with an error, like any other failed transfer.
+            watch->stop();
+            reply->abort();
+            return;
+        }
+        periodStart = received;
+    });
+    watch->start();
 }
 
 QByteArray Download::takeData()

@@ -33,6 +33,14 @@ public:
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
     qint64 sizeLimit() const { return m_sizeLimit; }
 
+    // A transfer fails when a whole period of this many milliseconds brings less than
+    // minimumProgressBytes of its body (and does not finish it), so that a server that stops
+    // sending, or sends a byte now and then, cannot hold a transfer open for ever. The periods are
+    // counted from the request on; 0 or less turns the watch off. Applies to transfers started later.
+    void setProgressTimeout(int ms) { m_progressTimeoutMs = ms; }
+    int progressTimeout() const { return m_progressTimeoutMs; }
+    static constexpr qint64 minimumProgressBytes = 1024;
+
 signals:
     void downfinshed();
     void downerror();
@@ -47,4 +55,7 @@ private:
     QNetworkAccessManager *manager;
     int m_status = 0;
     qint64 m_sizeLimit = 256 * 1024 * 1024;
+    int m_progressTimeoutMs = 30 * 1000;
+
+    void watchProgress(QNetworkReply *reply);
 };

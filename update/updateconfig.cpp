@@ -49,14 +49,34 @@ bool hasScriptUnsafeCharacter(const QString &name)
     return false;
 }
 
+bool staysInsideFolder(const QString &name)
+{
+    const QStringList parts =
+        QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    const QString &first = parts.first();
+    if (first.size() >= 2 && first.at(1) == QLatin1Char(':') && first.at(0).isLetter())
+        return false;
+    for (const QString &part : parts) {
+        int i = part.size();
+        while (i > 0 && (part.at(i - 1) == QLatin1Char('.') || part.at(i - 1) == QLatin1Char(' ')))
+            --i;
+        if (i == 0) // "", ".", "..", "... " and the like; an empty first part is an absolute path
+            return false;
+    }
+    return true;
+}
+
 bool isScriptSafe(const UpdateEntry &entry)
 {
     if (hasScriptUnsafeCharacter(entry.serverName))
         return false;
-    if (entry.kind == QLatin1String("1") && entry.hasTarget && hasScriptUnsafeCharacter(entry.targetName))
+    if (entry.kind == QLatin1String("1") && entry.hasTarget &&
+        (hasScriptUnsafeCharacter(entry.targetName) || !staysInsideFolder(entry.targetName)))
         return false;
     if (entry.kind == QLatin1String("3")) {
         const QString name = localFileName(entry.serverName);
+        if (!staysInsideFolder(name))
+            return false;
         for (const QChar c : name) {
             if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(';') ||
                 c == QLatin1Char('='))
@@ -64,6 +84,14 @@ bool isScriptSafe(const UpdateEntry &entry)
         }
     }
     return true;
+}
+
+int updateEntryCount(const QStringList &lines)
+{
+    int count = 0;
+    while (count < lines.size() && parseUpdateLine(lines.at(count)))
+        ++count;
+    return count;
 }
 
 namespace {

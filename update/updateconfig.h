@@ -29,9 +29,23 @@ std::optional<UpdateEntry> parseUpdateLine(const QString &line);
 // redirect: line breaks, the double quote, &, |, <, >, ^ and %.
 bool hasScriptUnsafeCharacter(const QString &name);
 
-// An entry whose names may reach the script. Kind "3" names go into "del" unquoted, so they must not
-// hold the command separators (space, tab, ";", "=") either.
+// A name that stays inside the working directory whatever system reads it: relative, no drive
+// ("C:"), "/" or "\\" between components, and no component that is empty or only dots and blanks
+// (Windows drops trailing dots and blanks, so "... " would be "..").
+bool staysInsideFolder(const QString &name);
+
+// An entry whose names may reach the script: the local names it writes or deletes (field 4 of kind
+// "1", the local name of kind "3") stay inside the working directory and hold no character that
+// could break out of the script. Kind "3" names go into "del" unquoted, so they must not hold the
+// command separators (space, tab, ";", "=") either.
 bool isScriptSafe(const UpdateEntry &entry);
+
+// A configuration may list at most this many entries; a longer one is refused whole. Every entry
+// can become a download, a file in the working directory and a block of the script.
+constexpr int maxUpdateEntries = 500;
+// The number of entries the scan would handle: the lines before the first one with fewer than two
+// fields.
+int updateEntryCount(const QStringList &lines);
 
 // The built-in file table: the version the program carries of a server file (0 for files it does not
 // know) and the local name of that file (the server name itself for unknown files).

@@ -3,6 +3,7 @@
 #include "update/batchrunner.h"
 #include "update/download.h"
 #include "update/signature.h"
+#include "update/updatefiles.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -53,6 +54,8 @@ Updater::Updater(const UpdateSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
 {
+    // Also without a key: a build that had one may have left them.
+    removeStaleUpdateFiles(m_settings.workingDirectory);
     if (!m_settings.isEnabled()) {
         // Without a key nothing could be trusted, so nothing is fetched at all.
         m_done = true;
@@ -60,9 +63,11 @@ Updater::Updater(const UpdateSettings &settings, QObject *parent)
     }
     updateCfgDownload = new Download(QUrl(), this);
     updateCfgDownload->setSizeLimit(configSizeLimit);
+    updateCfgDownload->setProgressTimeout(m_settings.progressTimeoutMs);
     connect(updateCfgDownload, &Download::downresult, this, &Updater::updatacfg_downresult);
     updateFileDownload = new Download(QUrl(), this);
     updateFileDownload->setSizeLimit(fileSizeLimit);
+    updateFileDownload->setProgressTimeout(m_settings.progressTimeoutMs);
     connect(updateFileDownload, &Download::downresult, this, &Updater::updata_downresult);
     // Created while the window is being built: the request is sent from the event loop once the
     // window's constructor has returned, and runs asynchronously from there, so a slow or silent
@@ -109,12 +114,13 @@ QUrl Updater::fileUrl(const QString &name) const
                 QUrl::StrictMode);
 }
 
-QByteArray Updater::takeVerified(Download *download, bool ok, const QByteArray &body) const
+QByteArray Updater::takeVerified(Download *download, bool ok, const QString &name,
+                                 const QByteArray &body) const
 {
     // A redirection is never followed and never taken for the file itself.
     const QByteArray signature =
         ok && isSuccess(download->httpStatus()) ? download->takeData() : QByteArray();
-    if (!isSignedBy(body, signature, m_settings.publicKey))
+    if (!isSignedBy(name, body, signature, m_settings.publicKey))
         return {};
     return body.isNull() ? QByteArray("") : body;
 }
@@ -135,7 +141,7 @@ void Updater::updatacfg_downresult(bool ok)
         return;
     }
     m_awaitingSignature = false;
-    const QByteArray config = takeVerified(updateCfgDownload, ok, m_unverified);
+    const QByteArray config = takeVerified(updateCfgDownload, ok, QStringLiteral("updata.cfg"), m_unverified);
     m_unverified.clear();
     if (config.isNull()) {
         qDebug() << "update: the configuration is not signed";
@@ -143,6 +149,12 @@ void Updater::updatacfg_downresult(bool ok)
         return;
     }
     updateCfgLines = updateConfigLines(config);
+    if (updateEntryCount(updateCfgLines) > maxUpdateEntries) {
+        qDebug() << "update: the configuration lists more than" << maxUpdateEntries << "files";
+        updateCfgLines.clear();
+        finish();
+        return;
+    }
     updateCfgIndex = 0;
     scanUpdateCfg();
 }
@@ -153,9 +165,11 @@ void Updater::scanUpdateCfg()
         const std::optional<UpdateEntry> entry = parseUpdateLine(updateCfgLines.at(updateCfgIndex));
         if (!entry)
             break;
-        // A name that could break out of the script never reaches it.
-        if (!isScriptSafe(*entry))
+        // A name that could break out of the script or the working directory never reaches the script.
+        if (!isScriptSafe(*entry)) {
+            qDebug() << "update: skipped the unsafe line" << updateCfgLines.at(updateCfgIndex);
             continue;
+        }
         if (entry->kind == QLatin1String("3")) {
             const QString name = localFileName(entry->serverName);
             const QFileInfo local(QDir(m_settings.workingDirectory).absoluteFilePath(name));
@@ -189,7 +203,7 @@ void Updater::updata_downresult(bool ok)
         return;
     }
     m_awaitingSignature = false;
-    const QByteArray body = takeVerified(updateFileDownload, ok, m_unverified);
+    const QByteArray body = takeVerified(updateFileDownload, ok, m_entry.serverName, m_unverified);
     m_unverified.clear();
     ++updateCfgIndex;
     if (body.isNull())
@@ -220,12 +234,7 @@ void Updater::install(const QByteArray &body)
     const QString source = writeTemporaryFile(target, body);
     if (source.isEmpty())
         return;
-    int label = 0;
-    if (target.contains(QLatin1String(".exe"))) {
-        do
-            label = randomNumber(1003);
-        while (m_script.usesLabel(label));
-    }
+    const int label = target.contains(QLatin1String(".exe")) ? m_script.freshLabel(randomNumber(1003)) : 0;
     m_script.appendReplace(target, source, label);
 }
 
@@ -233,7 +242,7 @@ QString Updater::writeTemporaryFile(const QString &target, const QByteArray &bod
 {
     // Created anew under a name of our own, so it can never be a file of the user's.
     const QDir dir(m_settings.workingDirectory);
-    QTemporaryFile file(dir.absoluteFilePath(QStringLiteral("pelmora-update-XXXXXX.tmp")));
+    QTemporaryFile file(dir.absoluteFilePath(updateTemporaryTemplate()));
     file.setAutoRemove(false);
     if (!file.open())
         return {};

@@ -13,7 +13,8 @@ class Download;
 //
 // The configuration "updata.cfg" is fetched from the base URL as soon as the event loop runs, then
 // every newer file it lists, one at a time. Each of them, the configuration too, is used only with a
-// valid signature "<name>.sig" from the same place; anything else is dropped with a debug line only.
+// valid signature "<name>.sig" from the same place, made for that very name; anything else is dropped
+// with a debug line only. Downloaded files left behind by earlier runs are removed at construction.
 // Nothing is replaced while the program runs: the update collects the commands of a batch script,
 // which runUpdateScript() writes and starts after the event loop has returned.
 class Updater : public QObject
@@ -65,7 +66,7 @@ private:
     QString writeTemporaryFile(const QString &target, const QByteArray &body);
     void discardFiles(const QStringList &names);
     QUrl fileUrl(const QString &name) const;
-    QByteArray takeVerified(Download *download, bool ok, const QByteArray &body) const;
+    QByteArray takeVerified(Download *download, bool ok, const QString &name, const QByteArray &body) const;
     static int randomNumber(int n);
 
     UpdateSettings m_settings;

@@ -16,6 +16,7 @@ void UpdateScript::appendReplace(const QString &target, const QString &source, i
     if (target.contains(QLatin1String(".exe"))) {
         m_body += QStringLiteral("\r\ntaskkill /f /im \"%1\"").arg(target);
         m_body += QStringLiteral("\r\n:loop%1").arg(label);
+        m_labels.insert(label);
         m_body += QStringLiteral("\r\nif exist \"%1\" (del \"%1\"  & goto loop%2)")
                       .arg(target, QString::number(label));
     } else {
@@ -25,9 +26,12 @@ void UpdateScript::appendReplace(const QString &target, const QString &source, i
     m_body += QStringLiteral("\r\ndel \"%1\"\r\n").arg(source);
 }
 
-bool UpdateScript::usesLabel(int label) const
+int UpdateScript::freshLabel(int preferred) const
 {
-    return m_body.contains(QStringLiteral("\r\n:loop%1\r\n").arg(label));
+    int label = preferred;
+    while (usesLabel(label))
+        ++label;
+    return label;
 }
 
 QString UpdateScript::text(const QString &versionText, const QString &launcherName,

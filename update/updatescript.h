@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 class QTime;
@@ -20,8 +21,10 @@ public:
     // program: its running instances are ended first and the script waits until the old file is gone,
     // looping through the label "loop<label>".
     void appendReplace(const QString &target, const QString &source, int label);
-    // A label that is not used by this script yet.
-    bool usesLabel(int label) const;
+    bool usesLabel(int label) const { return m_labels.contains(label); }
+    // The first label from preferred on that this script does not use yet. There is always one, however
+    // many programs the script replaces: a search among a fixed range of labels could run out.
+    int freshLabel(int preferred) const;
 
     // The whole script: header, the collected commands and the trailer, which names the program
     // version reached and deletes the launcher and then the script itself.
@@ -29,6 +32,7 @@ public:
 
 private:
     QString m_body;
+    QSet<int> m_labels;
 };
 
 // "CreateObject(\"WScript.Shell\").Run \"BATCH\",0", without a line break.

@@ -19,6 +19,8 @@ struct UpdateSettings
     // Started with the runner switch after exit to carry out the script where there is no Windows
     // command interpreter: our own executable.
     QString runnerProgram;
+    // A download fails when this many milliseconds bring no real progress (see Download).
+    int progressTimeoutMs = 30 * 1000;
 
     bool isEnabled() const { return publicKey.size() == 32 && baseUrl.isValid(); }
 

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -16,16 +18,28 @@
 // runner started after "exit" as the program starts it.
 
 namespace {
-enum Signing { Signed, Unsigned, OtherKey, Truncated, Redirect };
+enum Signing { Signed, Unsigned, OtherKey, Truncated, Redirect, SignedAs };
 
-// A file on the server and how it is signed. Truncated: the server holds only its first half, the
-// signature is that of the whole. Redirect: the name is a folder, which http.server answers with
-// 301, and the signature is that of the empty redirection body.
+// A file on the server and how it is signed. Signed: by the publisher's tool over the folder.
+// Truncated: the server holds only its first half, the signature is that of the whole. Redirect:
+// the name is a folder, which http.server answers with 301, and the signature is that of the empty
+// redirection body. SignedAs: the signature is that of the same content under the name signedAs.
 struct Served
 {
+    Served() = default;
+    Served(const QString &name, const QByteArray &body, Signing signing = Signed,
+           const QString &signedAs = {})
+        : name(name)
+        , body(body)
+        , signing(signing)
+        , signedAs(signedAs)
+    {
+    }
+
     QString name;
     QByteArray body;
     Signing signing = Signed;
+    QString signedAs;
 };
 
 const TestKey &testKey()
@@ -34,30 +48,46 @@ const TestKey &testKey()
     return key;
 }
 
-void serve(const QString &www, const Served &file)
+// Puts the files in www and signs them with the tool as a publisher would, then spoils what the
+// row asks for.
+void serve(const QString &www, const QList<Served> &files)
 {
-    const QString path = QDir(www).filePath(file.name);
-    QByteArray signature = testKey().sign(file.body);
-    switch (file.signing) {
-    case Signed:
-        writeFile(path, file.body);
-        break;
-    case Unsigned:
-        writeFile(path, file.body);
-        return;
-    case OtherKey:
-        writeFile(path, file.body);
-        signature = TestKey().sign(file.body);
-        break;
-    case Truncated:
-        writeFile(path, file.body.left(file.body.size() / 2));
-        break;
-    case Redirect:
-        QDir().mkpath(path);
-        signature = testKey().sign(QByteArray());
-        break;
+    for (const Served &file : files) {
+        if (file.signing == Redirect)
+            QDir().mkpath(QDir(www).filePath(file.name));
+        else
+            writeFile(QDir(www).filePath(file.name), file.body);
     }
-    writeFile(path + QLatin1String(".sig"), signature);
+    static const QString keyFile = [] {
+        static QTemporaryDir keys;
+        const QString path = keys.filePath(QStringLiteral("update.key"));
+        testKey().writeKeyFile(path);
+        return path;
+    }();
+    if (runSignTool({QStringLiteral("sign"), keyFile, www}).isNull())
+        qFatal("the signing tool failed on %s", qPrintable(www));
+    for (const Served &file : files) {
+        const QString path = QDir(www).filePath(file.name);
+        switch (file.signing) {
+        case Signed:
+            break;
+        case Unsigned:
+            QFile::remove(path + QLatin1String(".sig"));
+            break;
+        case OtherKey:
+            writeFile(path + QLatin1String(".sig"), TestKey().sign(file.name, file.body));
+            break;
+        case Truncated:
+            writeFile(path, file.body.left(file.body.size() / 2));
+            break;
+        case Redirect:
+            writeFile(path + QLatin1String(".sig"), testKey().sign(file.name, QByteArray()));
+            break;
+        case SignedAs:
+            writeFile(path + QLatin1String(".sig"), testKey().sign(file.signedAs, file.body));
+            break;
+        }
+    }
 }
 
 QString decode(const QByteArray &bytes)
@@ -90,8 +120,7 @@ struct UpdateRun
         www = QDir(wwwRoot).filePath(folder);
         QDir().mkpath(www);
         QDir().mkpath(work);
-        for (const Served &file : served)
-            serve(www, file);
+        serve(www, served);
         for (const QString &name : local)
             writeFile(QDir(work).filePath(name), "local " + name.toUtf8());
         QDir().mkpath(QFileInfo(root.filePath(program)).path());
@@ -107,6 +136,7 @@ struct UpdateRun
         s.workingDirectory = work;
         s.programFile = root.filePath(program);
         s.runnerProgram = QStringLiteral(PELMORA_EXECUTABLE);
+        s.progressTimeoutMs = 2000;
         return s;
     }
 };
@@ -123,11 +153,17 @@ private slots:
     void downloadsOneAfterAnother();
     void downloadOutcomes_data();
     void downloadOutcomes();
+    void downloadGivesUpWithoutProgress_data();
+    void downloadGivesUpWithoutProgress();
 
     void collectsTheScript_data();
     void collectsTheScript();
     void runnerInstallsAfterExit_data();
     void runnerInstallsAfterExit();
+    void runnerStaysInsideTheFolder();
+    void configurationLength_data();
+    void configurationLength();
+    void startRemovesLeftoverDownloads();
     void windowPaintsWhileTheServerKeepsQuiet_data();
     void windowPaintsWhileTheServerKeepsQuiet();
 
@@ -144,6 +180,8 @@ void TestUpdater::initTestCase()
     writeFile(m_www.filePath(QStringLiteral("a.txt")), "first");
     writeFile(m_www.filePath(QStringLiteral("b.txt")), "second");
     writeFile(m_www.filePath(QStringLiteral("big.bin")), QByteArray(100000, 'x'));
+    for (const char *prefix : {"stall-", "trickle-", "slow-", "plain-"})
+        writeFile(m_www.filePath(QLatin1String(prefix) + QLatin1String("big.bin")), QByteArray(20000, 'y'));
     QVERIFY(QDir(m_www.path()).mkdir(QStringLiteral("folder")));
     m_server = std::make_unique<TestHttpServer>(m_www.path(), 0.03);
     QVERIFY(m_server->isListening());
@@ -214,6 +252,43 @@ void TestUpdater::downloadOutcomes()
     QTEST(results.first().first().toBool(), "ok");
     QTEST(download.httpStatus(), "status");
     QTEST(download.takeData(), "body");
+}
+
+void TestUpdater::downloadGivesUpWithoutProgress_data()
+{
+    // Periods of 1 s: a stalled or trickling body fails after the first one, a slow but steady one
+    // (2 KiB every 0.25 s, some 2.5 s in all) gets through.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("stops halfway") << "stall-big.bin" << false;
+    QTest::newRow("one byte every 0.2 s") << "trickle-big.bin" << false;
+    QTest::newRow("slow but steady") << "slow-big.bin" << true;
+    QTest::newRow("at once") << "plain-big.bin" << true;
+}
+
+void TestUpdater::downloadGivesUpWithoutProgress()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    Download download;
+    QCOMPARE(download.progressTimeout(), 30000);
+    download.setProgressTimeout(1000);
+    QSignalSpy errors(&download, &Download::downerror);
+    QSignalSpy results(&download, &Download::downresult);
+    QElapsedTimer clock;
+    clock.start();
+    download.get(m_server->baseUrl().resolved(QUrl(name)));
+    QVERIFY(results.wait(15000));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(results.size(), 1);
+    QTEST(results.first().first().toBool(), "ok");
+    QCOMPARE(errors.size(), ok ? 0 : 1);
+    if (ok) {
+        QCOMPARE(download.takeData().size(), 20000);
+    } else {
+        QCOMPARE(download.takeData(), QByteArray());
+        QVERIFY2(elapsed >= 900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+    }
 }
 
 void TestUpdater::collectsTheScript_data()
@@ -297,6 +372,20 @@ void TestUpdater::collectsTheScript_data()
     QTest::newRow("file answered with 404")
         << QList<Served>{cfg(two), readme} << QStringList() << inside << true
         << cfgOnly + x.mid(0, 1) + withReadme.mid(2) << readmeOnly;
+    QTest::newRow("file signed under another name")
+        << QList<Served>{cfg(two), Served{"x.bin", body, SignedAs, "readme.txt"}, readme} << QStringList()
+        << inside << true << cfgOnly + x + withReadme.mid(2) << readmeOnly;
+    // A server that stops sending, or sends a byte now and then, holds up the rest for 2 s only.
+    const QByteArray slowFirst(
+        "5,stall-x.bin,1,x.bin\r\n5,trickle-x.bin,1,x.bin\r\n5,readme.txt,1,readme.txt");
+    QTest::newRow("files that stall and trickle")
+        << QList<Served>{cfg(slowFirst), Served{"stall-x.bin", body}, Served{"trickle-x.bin", body}, readme}
+        << QStringList() << inside << true
+        << cfgOnly + QStringList{"/stall-x.bin", "/trickle-x.bin"} + withReadme.mid(2) << readmeOnly;
+    // Every file is signed, but the readme is served as the program.
+    QTest::newRow("the readme in place of the program")
+        << QList<Served>{cfg("112,main.exe,2"), Served{"main.exe", "new readme", SignedAs, "readme.txt"}}
+        << QStringList() << inside << true << withMain << QStringList();
 
     // Without a trusted configuration nothing else is fetched.
     const QByteArray oneFile("5,readme.txt,1,readme.txt");
@@ -305,6 +394,9 @@ void TestUpdater::collectsTheScript_data()
     QTest::newRow("configuration signed by another key")
         << QList<Served>{cfg(oneFile, OtherKey), readme} << QStringList() << inside << true << cfgOnly
         << QStringList();
+    QTest::newRow("configuration signed under another name")
+        << QList<Served>{Served{"updata.cfg", oneFile, SignedAs, "readme.txt"}, readme} << QStringList()
+        << inside << true << cfgOnly << QStringList();
     QTest::newRow("configuration answered with 301")
         << QList<Served>{cfg({}, Redirect), readme} << QStringList() << inside << true
         << QStringList{"/updata.cfg"} << QStringList();
@@ -442,6 +534,154 @@ void TestUpdater::runnerInstallsAfterExit()
         QCOMPARE(readFile(QDir(run.work).filePath("readme.txt")), QByteArray("new readme"));
     QCOMPARE(readFile(QDir(run.work).filePath("keep.txt")),
              local.contains("keep.txt") ? "local keep.txt" : "");
+}
+
+void TestUpdater::runnerStaysInsideTheFolder()
+{
+    // A validly signed configuration that aims at files and programs beside the working directory,
+    // and one ordinary line that shows the script did run.
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QVERIFY(!sleep.isEmpty());
+    UpdateRun run(m_www.path(), {}, {}, "work/Pelmora");
+    const QString root = run.root.path();
+    const QStringList outsideFiles{"outside.txt", "abs.txt", "victim.txt", "victim2.txt", "bin.exe/sleeper"};
+    QVERIFY(QDir(root).mkdir(QStringLiteral("bin.exe")));
+    for (const QString &name : outsideFiles) {
+        if (name != QLatin1String("bin.exe/sleeper"))
+            writeFile(QDir(root).filePath(name), "outside " + name.toUtf8());
+    }
+    QVERIFY(QFile::copy(sleep, QDir(root).filePath(QStringLiteral("bin.exe/sleeper"))));
+    const QByteArray sleeperBytes = readFile(QDir(root).filePath(QStringLiteral("bin.exe/sleeper")));
+    QProcess sleeper;
+    sleeper.start(QDir(root).filePath(QStringLiteral("bin.exe/sleeper")), {QStringLiteral("60")});
+    QVERIFY(sleeper.waitForStarted());
+
+    const QByteArray r = root.toUtf8();
+    const QByteArray config = "5,readme.txt,1,../outside.txt\r\n"
+                              "5,readme.txt,1," +
+                              r +
+                              "/abs.txt\r\n"
+                              "5,readme.txt,1,..\\outside.txt\r\n"
+                              "0,../victim.txt,3\r\n"
+                              "0," +
+                              r +
+                              "/victim2.txt,3\r\n"
+                              "5,readme.txt,1,../bin.exe/sleeper\r\n"
+                              "5,readme.txt,1,x.exe/../../bin.exe/sleeper\r\n"
+                              "5,readme.txt,1,readme.txt";
+    serve(run.www, {Served{"updata.cfg", config}, Served{"readme.txt", "new readme"}});
+    {
+        Updater updater(run.settings(*m_server, "work/Pelmora"));
+        QTRY_VERIFY_WITH_TIMEOUT(updater.isDone(), 20000);
+        updater.runUpdateScript();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(listDir(run.work), QStringList({"Pelmora", "readme.txt"}), 20000);
+    QCOMPARE(readFile(QDir(run.work).filePath("readme.txt")), QByteArray("new readme"));
+    for (const QString &name : outsideFiles) {
+        if (name != QLatin1String("bin.exe/sleeper"))
+            QCOMPARE(readFile(QDir(root).filePath(name)), "outside " + name.toUtf8());
+    }
+    QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("bin.exe/sleeper"))), sleeperBytes);
+    QCOMPARE(listDir(root),
+             QStringList({"abs.txt", "bin.exe", "outside.txt", "victim.txt", "victim2.txt", "work"}));
+    QCOMPARE(sleeper.state(), QProcess::Running);
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
+void TestUpdater::configurationLength_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::newRow("500 programs, the most allowed") << 500;
+    QTest::newRow("1010 programs") << 1010;
+}
+
+void TestUpdater::configurationLength()
+{
+    // Each line installs the same small program under a name of its own.
+    QFETCH(int, entries);
+    QTemporaryDir www;
+    QByteArray config;
+    for (int i = 0; i < entries; ++i)
+        config += "5,tool.bin,1,t" + QByteArray::number(i) + ".exe\r\n";
+    UpdateRun run(www.path(), {Served{"updata.cfg", config}, Served{"tool.bin", "program"}}, {},
+                  "work/Pelmora");
+    TestHttpServer server(www.path());
+    QVERIFY(server.isListening());
+
+    QElapsedTimer clock;
+    clock.start();
+    Updater updater(run.settings(server, "work/Pelmora"));
+    QTRY_VERIFY_WITH_TIMEOUT(updater.isDone(), 120000);
+    const qint64 elapsed = clock.elapsed();
+    const QString body = updater.script().body();
+    if (entries > maxUpdateEntries) {
+        // Refused whole, at once: nothing fetched but the configuration, nothing to install.
+        QCOMPARE(server.requests(run.folder), QStringList({"/updata.cfg", "/updata.cfg.sig"}));
+        QVERIFY(updater.script().isEmpty());
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(listDir(run.work), QStringList{"Pelmora"});
+        return;
+    }
+    QSet<QString> labels;
+    for (auto m = QRegularExpression(":loop(\\d+)\r\n").globalMatch(body); m.hasNext();)
+        labels.insert(m.next().captured(1));
+    QCOMPARE(labels.size(), entries);
+    QCOMPARE(body.count(QStringLiteral("taskkill")), entries);
+    qDebug() << entries << "programs collected in" << elapsed << "ms";
+}
+
+void TestUpdater::startRemovesLeftoverDownloads()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QProcess finished;
+    finished.start(QStringLiteral("true"), QStringList());
+    QVERIFY(finished.waitForStarted());
+    const QString gone = QString::number(finished.processId());
+    QVERIFY(finished.waitForFinished());
+    QProcess alive;
+    alive.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(alive.waitForStarted());
+    const QString running = QString::number(alive.processId());
+    const QString own = QString::number(QCoreApplication::applicationPid());
+
+    const QStringList stale{"pelmora-update-Ab3dE9.tmp", "pelmora-update-" + gone + "-Zz0011.tmp",
+                            "pelmora-update-" + own + "-Qq1234.tmp",
+                            "pelmora-update-" + gone + "-Old999.tmp"};
+    const QStringList kept{"pelmora-update-" + running + "-Ab1234.tmp",
+                           "pelmora-update-" + gone + "-Cd5678.tmp",
+                           "pelmora-update-notes.txt",
+                           "pelmora-update-Ab3dE9.tmp.part",
+                           "my-pelmora-update-Ab3dE9.tmp",
+                           "pelmora-update-Ab3dE99.tmp",
+                           "readme.txt"};
+    for (const QString &name : stale + kept)
+        writeFile(QDir(work.path()).filePath(name), QByteArray(1000, 'x'));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("pelmora-update-Dir123.tmp")));
+    // A script written a moment ago may be running: what it names stays. One from yesterday protects
+    // nothing.
+    const QString fresh = md5(QStringLiteral("120000")) + QStringLiteral(".bat");
+    const QString old = md5(QStringLiteral("120001")) + QStringLiteral(".bat");
+    writeFile(QDir(work.path()).filePath(fresh),
+              encodeUpdateScript("\r\nCOPY /y \"pelmora-update-" + gone + "-Cd5678.tmp\" \"a.txt\""));
+    writeFile(QDir(work.path()).filePath(old),
+              encodeUpdateScript("\r\nCOPY /y \"pelmora-update-" + gone + "-Old999.tmp\" \"a.txt\""));
+    {
+        QFile script(QDir(work.path()).filePath(old));
+        QVERIFY(script.open(QIODevice::ReadWrite));
+        QVERIFY(
+            script.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+
+    UpdateSettings settings; // no key, no server: the clean-up runs all the same
+    settings.workingDirectory = work.path();
+    Updater updater(settings);
+    QStringList expected = kept + QStringList{"pelmora-update-Dir123.tmp", fresh, old};
+    expected.sort();
+    QCOMPARE(listDir(work.path()), expected);
+    alive.kill();
+    alive.waitForFinished();
 }
 
 void TestUpdater::windowPaintsWhileTheServerKeepsQuiet_data()

@@ -5,6 +5,8 @@
 #include "updatefixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -24,19 +26,23 @@ private slots:
     void namesThatCouldBreakTheScript();
     void versionRuleAndFileTable_data();
     void versionRuleAndFileTable();
+    void entryLimit();
 
     void exampleScriptByteForByte();
     void replacementFragments_data();
     void replacementFragments();
     void scriptAndLauncherNames();
+    void labelsNeverRunOut();
 
     void signatures_data();
     void signatures();
     void publicKeyText();
+    void signingToolSignsAFolder();
 
     void runnerReplacesAndDeletesFiles();
     void runnerGivesUpOnAFileItCannotDelete();
-    void taskkillEndsOnlyThatProgram();
+    void taskkillEndsOnlyProgramsInsideTheFolder_data();
+    void taskkillEndsOnlyProgramsInsideTheFolder();
 };
 
 static QByteArray gb18030(const QString &text)
@@ -127,6 +133,37 @@ void TestUpdateUnits::namesThatCouldBreakTheScript_data()
     QTest::newRow("kind 3 with a blank") << "0,old file.txt,3" << false;
     QTest::newRow("kind 3 with =") << "0,a=b.txt,3" << false;
     QTest::newRow("kind 3 plain") << "0,old.txt,3" << true;
+
+    // Local names stay inside the working directory, read with "/" or "\\" as the separator.
+    const QStringList outside{"../a.txt",
+                              "sub/../../a.txt",
+                              "/tmp/a.txt",
+                              "..\\a.txt",
+                              "sub\\..\\..\\a.txt",
+                              "\\\\server\\share\\a.txt",
+                              "C:\\a.txt",
+                              "c:a.txt",
+                              "C:/a.txt",
+                              "a//b.txt",
+                              "sub/",
+                              "",
+                              ".",
+                              "./a.txt",
+                              "..",
+                              "... /a.txt",
+                              "sub/.. /a.txt"};
+    for (const QString &name : outside) {
+        QTest::addRow("kind 1 to \"%s\"", qPrintable(name)) << "5,a.txt,1," + name << false;
+        QTest::addRow("kind 3 of \"%s\"", qPrintable(name)) << "0," + name + ",3" << false;
+    }
+    const QStringList inside{"sub/a.txt", "sub\\a.txt",   "a..b.txt", "..a.txt",
+                             "a.",        "sub.exe/tool", "tool.exe"};
+    for (const QString &name : inside) {
+        QTest::addRow("kind 1 to \"%s\"", qPrintable(name)) << "5,a.txt,1," + name << true;
+        QTest::addRow("kind 3 of \"%s\"", qPrintable(name)) << "0," + name + ",3" << true;
+    }
+    // The server name of a download is no local name; kind 2 replaces the program, wherever it is.
+    QTest::newRow("server name with ../") << "5,../a.txt,1,a.txt" << true;
 }
 
 void TestUpdateUnits::namesThatCouldBreakTheScript()
@@ -159,6 +196,20 @@ void TestUpdateUnits::versionRuleAndFileTable()
     QVERIFY(entry);
     QTEST(isNewer(*entry), "newer");
     QTEST(localFileName(entry->serverName), "localName");
+}
+
+void TestUpdateUnits::entryLimit()
+{
+    const auto lines = [](int entries, const QString &tail = QString()) {
+        return updateConfigLines(QStringLiteral("5,f.exe,1,f.exe\r\n").repeated(entries).toLatin1() +
+                                 tail.toLatin1());
+    };
+    QCOMPARE(maxUpdateEntries, 500);
+    QCOMPARE(updateEntryCount(lines(500)), 500);
+    QCOMPARE(updateEntryCount(lines(501)), 501);
+    // What follows the line that ends the scan is never handled, so it does not count.
+    QCOMPARE(updateEntryCount(lines(3, QStringLiteral("x\r\n") + QStringLiteral("0,a,3\r\n").repeated(600))),
+             3);
 }
 
 void TestUpdateUnits::exampleScriptByteForByte()
@@ -231,6 +282,30 @@ void TestUpdateUnits::scriptAndLauncherNames()
     QCOMPARE(batchNameFromLauncher(QStringLiteral("CreateObject(\"WScript.Shell\").Run \"\",0")), QString());
 }
 
+void TestUpdateUnits::labelsNeverRunOut()
+{
+    // Every program the script replaces waits in a loop of its own. More programs than there are
+    // numbers to draw from, all drawing the same number, still get labels of their own at once.
+    const int programs = 1010;
+    QElapsedTimer timer;
+    timer.start();
+    UpdateScript script;
+    for (int i = 0; i < programs; ++i)
+        script.appendReplace(QStringLiteral("p%1.exe").arg(i), QStringLiteral("t"), script.freshLabel(1000));
+    const qint64 elapsed = timer.elapsed();
+    QSet<QString> labels;
+    for (auto m = QRegularExpression(QStringLiteral("\r\n:loop(\\d+)\r\nif exist \"p(\\d+).exe\" \\(del "
+                                                    "\"p\\2.exe\"  & goto loop\\1\\)"))
+                      .globalMatch(script.body());
+         m.hasNext();)
+        labels.insert(m.next().captured(1));
+    QCOMPARE(labels.size(), programs);
+    QVERIFY(labels.contains(QStringLiteral("1000")));
+    QVERIFY(script.usesLabel(1000 + programs - 1));
+    QCOMPARE(script.freshLabel(5), 5);
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed))); // a hang, not a speed figure
+}
+
 void TestUpdateUnits::signatures_data()
 {
     QTest::addColumn<QString>("change");
@@ -242,6 +317,11 @@ void TestUpdateUnits::signatures_data()
     QTest::newRow("signature cut short") << "shortsig" << false;
     QTest::newRow("no signature") << "nosig" << false;
     QTest::newRow("no key") << "nokey" << false;
+    // A signature holds only for the name it was made for.
+    QTest::newRow("signed for another name") << "othername" << false;
+    QTest::newRow("signed for a name in another folder") << "otherfolder" << false;
+    QTest::newRow("content alone signed") << "contentonly" << false;
+    QTest::newRow("name and content without the zero byte") << "nozero" << false;
 }
 
 void TestUpdateUnits::signatures()
@@ -249,8 +329,11 @@ void TestUpdateUnits::signatures()
     QFETCH(QString, change);
     static const TestKey key;
     static const TestKey otherKey;
+    const QString name = QStringLiteral("sub/updata.cfg");
     QByteArray data = QByteArray("112,main.exe,2\r\n").repeated(20);
-    QByteArray signature = (change == "otherkey" ? otherKey : key).sign(data);
+    // The signed bytes are built here by hand, apart from the program's own code.
+    QByteArray signature =
+        (change == "otherkey" ? otherKey : key).signBytes("sub/updata.cfg" + QByteArray(1, '\0') + data);
     QByteArray publicKey = updatePublicKeyFromHex(key.publicKey.toHex());
     QCOMPARE(publicKey, key.publicKey);
     if (change == "bit")
@@ -263,7 +346,15 @@ void TestUpdateUnits::signatures()
         signature.clear();
     else if (change == "nokey")
         publicKey.clear();
-    QTEST(isSignedBy(data, signature, publicKey), "valid");
+    else if (change == "othername")
+        signature = key.sign(QStringLiteral("sub/readme.txt"), data);
+    else if (change == "otherfolder")
+        signature = key.sign(QStringLiteral("updata.cfg"), data);
+    else if (change == "contentonly")
+        signature = key.signBytes(data);
+    else if (change == "nozero")
+        signature = key.signBytes(name.toUtf8() + data);
+    QTEST(isSignedBy(name, data, signature, publicKey), "valid");
 }
 
 void TestUpdateUnits::publicKeyText()
@@ -274,6 +365,50 @@ void TestUpdateUnits::publicKeyText()
     QCOMPARE(updatePublicKeyFromHex(hex + "00"), QByteArray());
     QCOMPARE(updatePublicKeyFromHex(QByteArray(hex).replace('a', 'g')), QByteArray());
     QCOMPARE(updatePublicKeyFromHex(QByteArray(hex).replace("00", " 0")), QByteArray());
+}
+
+void TestUpdateUnits::signingToolSignsAFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString keyFile = dir.filePath(QStringLiteral("update.key"));
+    const QByteArray publicHex = runSignTool({QStringLiteral("keygen"), keyFile}).trimmed();
+    const QByteArray publicKey = updatePublicKeyFromHex(publicHex);
+    QCOMPARE(publicKey.size(), 32);
+    QCOMPARE(QFile::permissions(keyFile) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray secret = readFile(keyFile);
+    QVERIFY(runSignTool({QStringLiteral("keygen"), keyFile}).isNull()); // never over a key
+    QCOMPARE(readFile(keyFile), secret);
+    QCOMPARE(runSignTool({QStringLiteral("public-key"), keyFile}).trimmed(), publicHex);
+
+    // The server's update directory as published: nested files, and a signature of an earlier run.
+    const QString www = dir.filePath(QStringLiteral("www"));
+    QVERIFY(QDir().mkpath(www + QStringLiteral("/sub/deeper")));
+    const QList<QPair<QString, QByteArray>> files{{QStringLiteral("updata.cfg"), "5,sub/x.dll,1,x.dll"},
+                                                  {QStringLiteral("Pelmora"), QByteArray(70000, '\x7f')},
+                                                  {QStringLiteral("sub/x.dll"), QByteArray()},
+                                                  {QStringLiteral("sub/deeper/说明.pdf"), "manual"}};
+    for (const auto &f : files)
+        writeFile(QDir(www).filePath(f.first), f.second);
+    writeFile(QDir(www).filePath(QStringLiteral("old.sig")), "stale");
+
+    const QByteArray listed = runSignTool({QStringLiteral("sign"), keyFile, www});
+    QCOMPARE(QString::fromUtf8(listed).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({"Pelmora", "sub/deeper/说明.pdf", "sub/x.dll", "updata.cfg"}));
+    QCOMPARE(readFile(QDir(www).filePath(QStringLiteral("old.sig"))), QByteArray("stale"));
+    QVERIFY(!QFileInfo::exists(QDir(www).filePath(QStringLiteral("old.sig.sig"))));
+    for (const auto &f : files) {
+        const QByteArray signature = readFile(QDir(www).filePath(f.first + QStringLiteral(".sig")));
+        QVERIFY2(isSignedBy(f.first, f.second, signature, publicKey), qPrintable(f.first));
+        QVERIFY(
+            !isSignedBy(QFileInfo(f.first).fileName() + QStringLiteral("x"), f.second, signature, publicKey));
+    }
+    QVERIFY(!isSignedBy(QStringLiteral("x.dll"), QByteArray(),
+                        readFile(QDir(www).filePath(QStringLiteral("sub/x.dll.sig"))), publicKey));
+
+    writeFile(dir.filePath(QStringLiteral("bad.key")), "not a key\n");
+    QVERIFY(runSignTool({QStringLiteral("sign"), dir.filePath(QStringLiteral("bad.key")), www}).isNull());
+    QVERIFY(runSignTool({QStringLiteral("sign"), dir.filePath(QStringLiteral("missing.key")), www}).isNull());
 }
 
 void TestUpdateUnits::runnerReplacesAndDeletesFiles()
@@ -337,34 +472,57 @@ void TestUpdateUnits::runnerGivesUpOnAFileItCannotDelete()
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("tool.exe/inside"))).isDir());
 }
 
-void TestUpdateUnits::taskkillEndsOnlyThatProgram()
+void TestUpdateUnits::taskkillEndsOnlyProgramsInsideTheFolder_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    // Programs run from copies of sleep: in the working directory "work", in a folder inside it, and
+    // beside it; "link.exe" in the working directory points to the program beside it.
+    QTest::addColumn<QString>("image"); // "%ROOT%" is the folder that holds "work"
+    QTest::addColumn<QStringList>("ended");
+    QTest::newRow("that program") << "tool.exe" << QStringList{"work/tool.exe"};
+    QTest::newRow("in a folder inside") << "bin/tool.exe" << QStringList{"work/bin/tool.exe"};
+    QTest::newRow("beside the folder") << "../tool.exe" << QStringList();
+    QTest::newRow("beside, through a folder inside") << "bin/../../tool.exe" << QStringList();
+    QTest::newRow("beside, through a missing folder") << "gone.exe/../../tool.exe" << QStringList();
+    QTest::newRow("absolute path beside") << "%ROOT%/tool.exe" << QStringList();
+    QTest::newRow("a link inside to a program beside") << "link.exe" << QStringList();
+}
+
+void TestUpdateUnits::taskkillEndsOnlyProgramsInsideTheFolder()
+{
+    QFETCH(QString, image);
+    QFETCH(QStringList, ended);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     QVERIFY(!sleep.isEmpty());
-    QProcess target;
-    QProcess other;
-    QProcess sameNameElsewhere;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
-    const QList<QPair<QProcess *, QString>> programs{
-        {&target, QStringLiteral("tool.exe")},
-        {&other, QStringLiteral("other.exe")},
-        {&sameNameElsewhere, QStringLiteral("elsewhere/tool.exe")}};
-    for (const auto &p : programs) {
-        QVERIFY(QFile::copy(sleep, dir.filePath(p.second)));
-        p.first->start(dir.filePath(p.second), {QStringLiteral("30")});
-        QVERIFY(p.first->waitForStarted());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("work/bin")));
+    const QStringList programs{"work/tool.exe", "work/other.exe", "work/bin/tool.exe", "tool.exe"};
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QString &program : programs) {
+        QVERIFY(QFile::copy(sleep, root.filePath(program)));
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->start(root.filePath(program), {QStringLiteral("30")});
+        QVERIFY(running.back()->waitForStarted());
     }
-    BatchRunner(dir.path()).run(QStringLiteral("taskkill /f /im \"tool.exe\""));
-    QVERIFY(target.waitForFinished(5000));
-    QCOMPARE(target.exitStatus(), QProcess::CrashExit);
-    QVERIFY(!other.waitForFinished(300));
-    QCOMPARE(sameNameElsewhere.state(), QProcess::Running);
-    other.kill();
-    sameNameElsewhere.kill();
-    other.waitForFinished();
-    sameNameElsewhere.waitForFinished();
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("tool.exe")),
+                        root.filePath(QStringLiteral("work/link.exe"))));
+
+    image.replace(QLatin1String("%ROOT%"), root.path());
+    BatchRunner(root.filePath(QStringLiteral("work"))).run("taskkill /f /im \"" + image + "\"");
+    QTest::qWait(300); // time for a wrong kill to show
+    for (int i = 0; i < programs.size(); ++i) {
+        QProcess &p = *running.at(static_cast<size_t>(i));
+        if (ended.contains(programs.at(i))) {
+            QTRY_COMPARE_WITH_TIMEOUT(p.state(), QProcess::NotRunning, 5000);
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        } else {
+            QVERIFY2(p.state() == QProcess::Running, qPrintable(programs.at(i)));
+        }
+    }
+    for (auto &p : running) {
+        p->kill();
+        p->waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateUnits)

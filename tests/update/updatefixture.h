@@ -14,7 +14,7 @@
 struct TestKey
 {
     QByteArray publicKey;
-    QByteArray secretKey;
+    QByteArray secretKey; // libsodium's form: the 32-byte seed, then the public key
 
     TestKey()
         : publicKey(crypto_sign_PUBLICKEYBYTES, '\0')
@@ -26,15 +26,25 @@ struct TestKey
                             reinterpret_cast<unsigned char *>(secretKey.data()));
     }
 
-    QByteArray sign(const QByteArray &data) const
+    // A signature of exactly these bytes.
+    QByteArray signBytes(const QByteArray &message) const
     {
         QByteArray signature(crypto_sign_BYTES, '\0');
         crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(data.constData()),
-                             static_cast<unsigned long long>(data.size()),
+                             reinterpret_cast<const unsigned char *>(message.constData()),
+                             static_cast<unsigned long long>(message.size()),
                              reinterpret_cast<const unsigned char *>(secretKey.constData()));
         return signature;
     }
+
+    // What the publisher signs for a file: its name under the base URL, a zero byte, its content.
+    QByteArray sign(const QString &name, const QByteArray &content) const
+    {
+        return signBytes(name.toUtf8() + QByteArray(1, '\0') + content);
+    }
+
+    // The secret key as the signing tool reads it: the seed in hex on one line.
+    void writeKeyFile(const QString &path) const;
 };
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
@@ -48,6 +58,22 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void TestKey::writeKeyFile(const QString &path) const
+{
+    writeFile(path, secretKey.left(crypto_sign_SEEDBYTES).toHex() + "\n");
+}
+
+// Runs the signing tool built with the project; its standard output, or a null array when it failed.
+inline QByteArray runSignTool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(PELMORA_SIGN_TOOL), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QByteArray();
+    const QByteArray out = tool.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
 }
 
 // The permission bits of owner, group and others (QFile adds the bits of the user running us).
