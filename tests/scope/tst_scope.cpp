@@ -1,7 +1,10 @@
+#include "tools/car/carexport.h"
 #include "tools/car/carscopepage.h"
 #include "tools/car/scopehistory.h"
+#include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -110,6 +113,9 @@ private slots:
     void paintsAsAllPointsWould();
     void longHistoryIsDrawn();
     void nonFiniteValuesLeaveScaleAndDrawingIntact();
+    void sampleText_data();
+    void sampleText();
+    void csvLeavesGapsAndStopsWhenValuesGo();
 };
 
 void TestScope::sampleValues_data()
@@ -698,6 +704,95 @@ void TestScope::nonFiniteValuesLeaveScaleAndDrawingIntact()
             }
         QVERIFY2(red > image.width() / 2, qPrintable(QString::number(red)));
     }
+}
+
+void TestScope::sampleText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("int8") << -128.0 << 0 << "-128";
+    QTest::newRow("int32 round million stays an integer") << 1000000.0 << 4 << "1000000";
+    QTest::newRow("uint32 top") << 4294967295.0 << 5 << "4294967295";
+    QTest::newRow("float tenth") << double(0.1f) << 6 << "0.1";
+    QTest::newRow("float million") << 1e6 << 6 << "1e+06";
+    QTest::newRow("float 2^24") << 16777216.0 << 6 << "16777216";
+    QTest::newRow("float smallest subnormal")
+        << double(std::numeric_limits<float>::denorm_min()) << 6 << "1e-45";
+    QTest::newRow("float max") << double(std::numeric_limits<float>::max()) << 6 << "3.4028235e+38";
+    QTest::newRow("float negative zero") << -0.0 << 6 << "-0";
+    QTest::newRow("float nan") << nan << 6 << "nan";
+    QTest::newRow("float inf") << inf << 6 << "inf";
+    QTest::newRow("double -inf") << -inf << 7 << "-inf";
+    QTest::newRow("double tenth") << 0.1 << 7 << "0.1";
+    QTest::newRow("double third") << 1.0 / 3.0 << 7 << "0.3333333333333333";
+    QTest::newRow("double smallest subnormal") << 5e-324 << 7 << "5e-324";
+    QTest::newRow("double 1e21") << 1e21 << 7 << "1e+21";
+    // Values recorded under another type than the current one keep every bit.
+    QTest::newRow("double value under float") << 0.1 << 6 << "0.1";
+    QTest::newRow("2^24+1 under float") << 16777217.0 << 6 << "16777217";
+    QTest::newRow("fraction under int16") << 2.5 << 2 << "2.5";
+    QTest::newRow("negative zero under int32") << -0.0 << 4 << "-0";
+    QTest::newRow("nan under uint8") << nan << 1 << "nan";
+}
+
+void TestScope::sampleText()
+{
+    QFETCH(double, value);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QCOMPARE(scope::sampleText(value, type), text);
+}
+
+void TestScope::csvLeavesGapsAndStopsWhenValuesGo()
+{
+    using Step = CarExport::ScopeCsvWriter::Step;
+    ScopeChannel a, b;
+    for (int k = 0; k < 5; ++k)
+        a.append(10 * k);
+    for (int k = 0; k < 3; ++k)
+        b.append(-k);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    CarExport::ScopeCsvWriter writer({&a, &b}, {"A", "B"}, 2, &out);
+    QCOMPARE(writer.lines(), qint64(5));
+    QCOMPARE(writer.write(2), Step::More);
+    QCOMPARE(writer.linesWritten(), qint64(2));
+    a.append(99); // arrived after the export began: not part of it
+    QCOMPARE(writer.write(100), Step::Done);
+    QCOMPARE(out.data(), QByteArray("sample,A,B\n0,0,0\n1,10,-1\n2,20,-2\n3,30,\n4,40,\n"));
+
+    // A clear in the middle: what is left is gone, the writer says so instead of inventing it.
+    QBuffer cleared;
+    cleared.open(QIODevice::WriteOnly);
+    CarExport::ScopeCsvWriter interrupted({&a}, {"A"}, 2, &cleared);
+    QCOMPARE(interrupted.write(1), Step::More);
+    a.clear();
+    a.append(1);
+    QCOMPARE(interrupted.write(100), Step::DataLost);
+
+    // The bound dropping values not yet written is the same loss; dropping written ones is not.
+    ScopeChannel bounded(2 * ScopeChannel::kChunkSize);
+    for (qint64 k = 0; k < 2 * ScopeChannel::kChunkSize; ++k)
+        bounded.append(1);
+    QBuffer dropped;
+    dropped.open(QIODevice::WriteOnly);
+    CarExport::ScopeCsvWriter overrun({&bounded}, {"A"}, 2, &dropped);
+    QCOMPARE(overrun.write(ScopeChannel::kChunkSize), Step::More);
+    bounded.append(2); // drops indices 0 .. kChunkSize-1, all written
+    QCOMPARE(overrun.write(10), Step::More);
+    for (qint64 k = 0; k < ScopeChannel::kChunkSize; ++k)
+        bounded.append(3); // drops the next chunk, of which 10 lines are written
+    QCOMPARE(overrun.write(10), Step::DataLost);
+
+    // A device that refuses bytes ends the export.
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    CarExport::ScopeCsvWriter refused({&b}, {"B"}, 2, &readOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QCOMPARE(refused.write(10), Step::WriteFailed);
 }
 
 QTEST_MAIN(TestScope)
