@@ -1,6 +1,8 @@
 #include "app/language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -70,8 +72,20 @@ bool installLanguage(InterfaceLanguage language)
         delete installed;
         installed = nullptr;
     }
-    if (language == InterfaceLanguage::Chinese)
+    if (language == InterfaceLanguage::Chinese) {
+        // Qt's own dialogs (the file dialog's buttons, a message box's OK) speak Chinese too, from
+        // the system's Qt translations (Debian's qttranslations5-l10n). Without them they stay
+        // English, which is no reason to fail.
+        auto *qt = new QTranslator;
+        if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qt);
+            installed = qt;
+        } else {
+            delete qt;
+        }
         return true;
+    }
     Q_INIT_RESOURCE(translations);
     auto *translator = new QTranslator;
     if (!translator->load(QStringLiteral(":/i18n/pelmora_en.qm"))) {

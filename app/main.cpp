@@ -1,19 +1,39 @@
+#include "app/commandline.h"
 #include "app/language.h"
 #include "app/mainwindow.h"
+#include "common/settingsstore.h"
 #include "update/updater.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     Updater::runScriptRunnerIfAsked(argc, argv); // returns unless started to carry out an update script
+
+    // Read before QApplication, which needs a display: --help and --version answer anywhere.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    const int answered = answerCommandLine(line, arguments.value(0));
+    if (answered >= 0)
+        return answered;
+
+    const QString settingsFile = SettingsStore::defaultFilePath();
+    if (line.resetSettings && SettingsStore::setAside(settingsFile, QStringLiteral(".old")))
+        std::fprintf(stderr, "%s: kept as %s.old; starting from the defaults\n", qPrintable(settingsFile),
+                     qPrintable(settingsFile));
+
     QApplication app(argc, argv);
     // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.
 
     useLanguageAskedFor(app.arguments());
 
-    auto *window = new MainWindow;
+    auto *window = new MainWindow(settingsFile);
     window->setWindowTitle(MainWindow::versionTitle());
     window->show();
     const int code = app.exec();

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "common/settingsstore.h"
 #include "serial/portlists.h"
 #include "tools/car/cartab.h"
 #include "tools/gps/gpstab.h"
@@ -8,12 +9,14 @@
 #include "tools/uart/uarttab.h"
 #include "update/updater.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QTabWidget>
 #include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
     : QMainWindow(parent)
+    , m_settings(new SettingsStore(settingsFile, this))
 {
     // The resources live in a static library: make sure they are linked and registered.
     Q_INIT_RESOURCE(resources);
@@ -37,11 +40,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The tools are set up in this order; the pages are placed in their own order below.
     m_portLists = new PortLists(this);
-    m_uart = new UartTab(m_portLists);
-    m_gsm = new GsmTab(m_portLists);
+    m_uart = new UartTab(m_portLists, m_settings);
+    m_gsm = new GsmTab(m_portLists, m_settings);
     m_gps = new GpsTab(m_portLists);
     m_car = new CarTab(m_portLists);
-    m_net = new NetTab;
+    m_net = new NetTab(m_settings);
     m_updater = new Updater(this);
 
     m_tabs->addTab(m_uart, tr("串口调试助手"));
@@ -50,13 +53,25 @@ MainWindow::MainWindow(QWidget *parent)
     m_tabs->addTab(m_gps, tr("GPS定位系统"));
     m_tabs->addTab(m_net, tr("网络调试助手"));
     m_tabs->setCurrentIndex(0);
+    SettingsGroup(m_settings, QStringLiteral("main")).add("tab", m_tabs);
+    m_settings->reportUnknownKeys();
 
     m_scanTimer = new QTimer(this);
     connect(m_scanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
     m_scanTimer->start(1000);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // While the tools' widgets are still there to be read.
+    m_settings->saveIfChanged();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_settings->save();
+    QMainWindow::closeEvent(event);
+}
 
 QString MainWindow::versionTitle()
 {

@@ -8,6 +8,7 @@ class GsmTab;
 class NetTab;
 class PortLists;
 class QTabWidget;
+class SettingsStore;
 class QTimer;
 class UartTab;
 class Updater;
@@ -17,7 +18,9 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // What the user sets is kept in settingsFile between runs; without one, every start is from
+    // the defaults and nothing is written (windows made by tests and pictures).
+    explicit MainWindow(const QString &settingsFile = QString(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // "TavrinPelmoraV1.1.1", from the translatable template and the three version numbers.
@@ -30,11 +33,16 @@ public:
     NetTab *netTab() const { return m_net; }
     Updater *updater() const { return m_updater; }
     PortLists *portLists() const { return m_portLists; }
+    SettingsStore *settings() const { return m_settings; }
 
 public slots:
     void com_scan();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    SettingsStore *m_settings;
     QTabWidget *m_tabs;
     PortLists *m_portLists;
     UartTab *m_uart;

@@ -98,10 +98,10 @@ static int hexDigitValue(QChar c)
     return -1;
 }
 
-QByteArray hex_text_to_bytes(const QString &text)
+HexReading read_hex_text(const QString &text, bool zeroEnds)
 {
-    QByteArray out;
-    out.reserve(text.size() / 2);
+    HexReading r;
+    r.bytes.reserve(text.size() / 2);
     const int n = text.size();
     int i = 0;
     while (i < n) {
@@ -109,16 +109,35 @@ QByteArray hex_text_to_bytes(const QString &text)
             ++i;
             continue;
         }
-        if (i + 1 >= n)
+        if (i + 1 >= n) {
+            r.stop =
+                hexDigitValue(text.at(i)) < 0 ? HexReading::Stop::BadHighDigit : HexReading::Stop::LoneDigit;
+            r.badAt = i;
             break;
+        }
         const int high = hexDigitValue(text.at(i));
         const int low = hexDigitValue(text.at(i + 1));
-        if (high < 0 || low < 0)
+        if (high < 0 || low < 0) {
+            r.stop = high < 0 ? HexReading::Stop::BadHighDigit : HexReading::Stop::BadLowDigit;
+            r.badAt = high < 0 ? i : i + 1;
             break;
-        out.append(char(high * 16 + low));
+        }
+        if (zeroEnds && high == 0 && low == 0) {
+            r.stop = HexReading::Stop::ZeroByte;
+            r.badAt = i;
+            break;
+        }
+        r.bytes.append(char(high * 16 + low));
         i += 2;
     }
-    return out;
+    if (r.stop != HexReading::Stop::None)
+        r.stopAt = i;
+    return r;
+}
+
+QByteArray hex_text_to_bytes(const QString &text)
+{
+    return read_hex_text(text).bytes;
 }
 
 QString bytes_to_hex_text(const QByteArray &bytes)

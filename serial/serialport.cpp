@@ -2,8 +2,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
@@ -31,15 +34,41 @@ bool SerialPort::open()
         return true;
     m_lost = false;
     m_failedReads = 0;
+    m_failure = OpenFailure();
     ++m_openings;
     if (m_name.isEmpty())
         return false;
     m_port.setPortName(systemLocation());
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_failure = describeOpenFailure();
         return false;
+    }
     rememberLine();
     applySettings();
     return true;
+}
+
+OpenFailure SerialPort::describeOpenFailure() const
+{
+    OpenFailure f;
+    f.reason = m_port.errorString();
+    if (m_port.error() != QSerialPort::PermissionError)
+        return f;
+    // The same error comes for a device the user may not open and for a port whose lock another
+    // program holds; the device's own permissions tell them apart (for the effective user, as the
+    // open itself is checked).
+    const QByteArray path = QFile::encodeName(systemLocation());
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0) {
+        f.inUse = true;
+        return f;
+    }
+    struct stat st = {};
+    // Membership of root's group is no advice to give.
+    if (::stat(path.constData(), &st) != 0 || st.st_gid == 0)
+        return f;
+    if (const group *g = ::getgrgid(st.st_gid))
+        f.deniedGroup = QString::fromLocal8Bit(g->gr_name);
+    return f;
 }
 
 void SerialPort::rememberLine()

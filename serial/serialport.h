@@ -14,6 +14,14 @@ struct PortSettings
     int timeoutMs = 10;
 };
 
+// Why an open failed, for the user to act on.
+struct OpenFailure
+{
+    QString reason;      // the system's own words; empty when there was no name to open
+    QString deniedGroup; // the group owning the device, when the user may not open it for want of it
+    bool inUse = false;  // another program (or another copy of this one) holds the port
+};
+
 // A polled serial port: the owner asks bytesAvailable() on its own timer and reads what is waiting.
 // When the device has gone, bytesAvailable() answers -1 and raises deviceRemoved() on the spot.
 //
@@ -39,12 +47,16 @@ public:
     PortSettings settings() const { return m_settings; }
 
     bool open();
+    // Why the last open() failed.
+    OpenFailure lastOpenFailure() const { return m_failure; }
     void close();
     bool isOpen() const { return m_port.isOpen(); }
 
     qint64 bytesAvailable();
     QByteArray readAll();
     qint64 write(const QByteArray &data);
+    // Bytes written but not yet taken by the device.
+    qint64 bytesToWrite() const { return m_port.bytesToWrite(); }
 
     static QString locationOf(const QString &name);
 
@@ -59,10 +71,12 @@ private:
     void rememberLine();
 
     void applySettings();
+    OpenFailure describeOpenFailure() const;
 
     QSerialPort m_port;
     QString m_name;
     PortSettings m_settings;
+    OpenFailure m_failure;
     bool m_lost = false;
     int m_failedReads = 0;  // read errors since the last successful read
     quint64 m_openings = 0; // tells a late report about an earlier opening from the current one

@@ -1,6 +1,7 @@
 #include "serial/serialportgroup.h"
 
 #include "common/dialogs.h"
+#include "common/settingsstore.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 
@@ -79,6 +80,21 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::readWaiting);
 }
 
+void SerialPortGroup::remember(const SettingsGroup &settings)
+{
+    using By = SettingsStore::ComboBy;
+    settings.add("port", m_w.portBox, By::PresentText);
+    settings.add("baudRate", m_w.baudRateBox, By::Text);
+    settings.add("dataBits", m_w.dataBitsBox, By::Text);
+    // The parity's texts follow the interface language; its position does not.
+    settings.add("parity", m_w.parityBox, By::Index);
+    settings.add("stopBits", m_w.stopBitsBox, By::Text);
+    if (m_w.suppressErrors)
+        settings.add("noMessageOnDisconnect", m_w.suppressErrors);
+    if (m_w.reconnect)
+        settings.add("reconnect", m_w.reconnect);
+}
+
 SerialPortGroup::~SerialPortGroup()
 {
     m_port->close();
@@ -136,10 +152,26 @@ void SerialPortGroup::open(bool automatic)
     // A failing automatic attempt repeats every second; it stays silent so boxes never pile up.
     if (automatic)
         return;
-    if (m_w.emptyNameMessage && name.isEmpty())
-        Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kNoPortText));
-    else if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
-        Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kOpenFailedText));
+    // A press of the button that opens nothing always says so: the suppress box is about
+    // disconnects, and a silent failure would read as success.
+    const QString text = m_w.emptyNameMessage && name.isEmpty() ? tr(kNoPortText) : tr(kOpenFailedText);
+    Dialogs::information(m_dialogParent, tr(kErrorTitle), withCause(text, m_port->lastOpenFailure()));
+}
+
+QString SerialPortGroup::withCause(const QString &text, const OpenFailure &failure) const
+{
+    if (failure.reason.isEmpty())
+        return text;
+    QString out = text + QStringLiteral("\n\n") + failure.reason;
+    if (failure.inUse)
+        out += QLatin1Char('\n') + tr("另一个程序（也可能是本程序的另一个窗口）正在使用这个端口。");
+    if (!failure.deniedGroup.isEmpty())
+        out += QLatin1Char('\n') +
+               tr("只有用户组“%1”的成员可以打开%2。把当前用户加入这个组：")
+                   .arg(failure.deniedGroup, m_port->systemLocation()) +
+               QStringLiteral("\nsudo usermod -aG %1 $USER\n").arg(failure.deniedGroup) +
+               tr("然后注销并重新登录。");
+    return out;
 }
 
 void SerialPortGroup::onRemovalNotice(const PortInfo &info)

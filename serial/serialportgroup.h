@@ -11,7 +11,9 @@ class QTimer;
 class QWidget;
 class PortLists;
 class SerialPort;
+struct OpenFailure;
 struct PortInfo;
+class SettingsGroup;
 
 // One serial tab's port: its list and settings lists, the open/close button, the 10 ms poll timer,
 // what happens when the device goes away and, where the tab has the box for it, the reconnect.
@@ -52,6 +54,9 @@ public:
 
     static void fillSettingsLists(const Widgets &w);
 
+    // Keeps the port's name, its four settings and the tab's two boxes between runs.
+    void remember(const SettingsGroup &settings);
+
 signals:
     // Emitted after every open or close (and once while the tab is set up), after the port
     // widgets themselves have been switched.
@@ -66,6 +71,8 @@ private:
     void open(bool automatic);
     void close();
     void readWaiting();
+    // The open failure's message with the system's reason and what the user can do about it.
+    QString withCause(const QString &text, const OpenFailure &failure) const;
 
     Widgets m_w;
     PortLists *m_lists;

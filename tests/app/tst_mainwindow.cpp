@@ -2,9 +2,15 @@
 #include "scripteddialogs.h"
 
 #include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -14,6 +20,9 @@ private slots:
     void titleSizeAndIcon();
     void toolTabsInOrder();
     void innerPagesStartOnTheirFirstPage();
+    void ctrlReturnSendsFromTheFocusedBox_data();
+    void ctrlReturnSendsFromTheFocusedBox();
+    void mapKeepsNoFiles();
 };
 
 void TestMainWindow::titleSizeAndIcon()
@@ -74,6 +83,69 @@ void TestMainWindow::innerPagesStartOnTheirFirstPage()
         QVERIFY2(stack, name);
         QCOMPARE(stack->currentIndex(), 0);
     }
+}
+
+void TestMainWindow::ctrlReturnSendsFromTheFocusedBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("serial send area") << "uart_sendEdit"
+                                      << "uart_sendButton";
+    QTest::newRow("serial preset 1") << "uart_sendEdit1"
+                                     << "uart_sendButton1";
+    QTest::newRow("serial preset 10") << "uart_sendEdit10"
+                                      << "uart_sendButton10";
+    QTest::newRow("gsm send area") << "gsm_sendEdit"
+                                   << "gsm_sendButton";
+    QTest::newRow("gsm preset 8") << "gsm_sendEdit8"
+                                  << "gsm_sendButton8";
+    QTest::newRow("gsm message") << "gsm_smstextEdit"
+                                 << "gsm_sendsmsButton";
+    QTest::newRow("gprs payload") << "gsm_GPRStext"
+                                  << "gsm_GPRSsend";
+    QTest::newRow("tcp server") << "tcp_server_textEdit"
+                                << "tcp_server_send";
+    QTest::newRow("tcp client") << "tcp_client_textEdit"
+                                << "tcp_client_send";
+    QTest::newRow("udp") << "udp_textEdit"
+                         << "udp_send";
+}
+
+void TestMainWindow::ctrlReturnSendsFromTheFocusedBox()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    ScriptedDialogs dialogs;
+    MainWindow w;
+    auto *edit = w.findChild<QWidget *>(box);
+    auto *send = w.findChild<QPushButton *>(button);
+    QVERIFY(edit && send);
+    QSignalSpy clicks(send, &QPushButton::clicked);
+    // With nothing open the button is off, and so is the key.
+    send->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(clicks.count(), 0);
+    send->setEnabled(true);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(clicks.count(), 2);
+    // Plain Return still breaks the line where there are lines to break.
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(edit)) {
+        plain->setPlainText(QStringLiteral("AT"));
+        plain->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(plain->toPlainText(), QStringLiteral("AT\n"));
+        QCOMPARE(clicks.count(), 2);
+    }
+}
+
+void TestMainWindow::mapKeepsNoFiles()
+{
+    ScriptedDialogs dialogs;
+    MainWindow w;
+    auto *view = w.findChild<QWebEngineView *>(QStringLiteral("webView_gps"));
+    QVERIFY(view);
+    QVERIFY(view->page()->profile()->isOffTheRecord());
 }
 
 QTEST_MAIN(TestMainWindow)

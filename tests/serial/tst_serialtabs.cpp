@@ -16,7 +16,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QFileInfo>
+#include <QSerialPort>
+
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +99,8 @@ private slots:
     void pathTakenByAnotherDevice();
     void openFailures_data();
     void openFailures();
+    void portHeldByAnotherProgram();
+    void permissionDenied();
     void otherDevicesLeaveAnOpenPortAlone();
     void closedByUserStaysClosed();
     void failingReconnectStaysSilent();
@@ -366,13 +374,17 @@ void TestSerialTabs::openFailures_data()
     QTest::addColumn<bool>("emptyName");
     QTest::addColumn<bool>("suppress");
     QTest::addColumn<QString>("message");
+    // A press of the button that opens nothing always says so, the system's reason on a line of
+    // its own; the suppress box is about disconnects.
+    const QString gone = kOpenFailed + QStringLiteral("\n\nNo such file or directory");
     QTest::newRow("uart empty name, suppressed") << "uart" << true << true << kNoPort;
     QTest::newRow("car empty name") << "car" << true << false << kNoPort;
-    QTest::newRow("uart gone, suppressed") << "uart" << false << true << QString();
-    QTest::newRow("uart gone") << "uart" << false << false << kOpenFailed;
+    QTest::newRow("uart gone, suppressed") << "uart" << false << true << gone;
+    QTest::newRow("uart gone") << "uart" << false << false << gone;
+    QTest::newRow("car gone, suppressed") << "car" << false << true << gone;
     QTest::newRow("gsm empty name") << "gsm" << true << false << kOpenFailed;
     QTest::newRow("gps empty name") << "gps" << true << false << kOpenFailed;
-    QTest::newRow("gps gone") << "gps" << false << false << kOpenFailed;
+    QTest::newRow("gps gone") << "gps" << false << false << gone;
 }
 
 void TestSerialTabs::openFailures()
@@ -393,7 +405,68 @@ void TestSerialTabs::openFailures()
     }
     child<QPushButton>(n.button)->click();
     QVERIFY(!groupOf(*m_window, tab)->isOpen());
-    QCOMPARE(m_dialogs->messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_dialogs->messages(), QStringList{message});
+}
+
+void TestSerialTabs::portHeldByAnotherProgram()
+{
+    // What another copy of the program does to the port: QSerialPort opens it exclusively.
+    QSerialPort other(m_boardPath);
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    child<QCheckBox>("uart_iserror_check")->setChecked(true);
+    select("uart_portBox", m_boardPath);
+    child<QPushButton>("uart_OpenCloseButton")->click();
+    QVERIFY(!groupOf(*m_window, "uart")->isOpen());
+    const QStringList messages = m_dialogs->messages();
+    QCOMPARE(messages.size(), 1);
+    const QStringList lines = messages.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 4).join(QLatin1Char('\n')), kOpenFailed);
+    QCOMPARE(lines.value(4), QString());
+    QVERIFY2(!lines.value(5).isEmpty(), qPrintable(messages.first()));
+    QCOMPARE(lines.value(6), QStringLiteral("另一个程序（也可能是本程序的另一个窗口）正在使用这个端口。"));
+    other.close();
+    child<QPushButton>("uart_OpenCloseButton")->click();
+    QVERIFY(groupOf(*m_window, "uart")->isOpen());
+}
+
+void TestSerialTabs::permissionDenied()
+{
+    // The device's mode refuses everyone but its owner. The kernel refuses root nothing, so as
+    // root the button is pressed as the unprivileged user.
+    const QByteArray device = QFile::encodeName(QFileInfo(m_boardPath).canonicalFilePath());
+    QVERIFY(::chmod(device.constData(), 0600) == 0);
+    const bool root = ::geteuid() == 0;
+    // Serial adapters belong to dialout; a pty's group depends on how /dev/pts is mounted.
+    if (root) {
+        // The unprivileged user must reach the board's link in the test's folder.
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        const group *dialout = ::getgrnam("dialout");
+        QVERIFY(dialout);
+        QVERIFY(::chown(device.constData(), uid_t(-1), dialout->gr_gid) == 0);
+    }
+    struct stat st = {};
+    QVERIFY(::stat(device.constData(), &st) == 0);
+    if (st.st_gid == 0)
+        QSKIP("the pty belongs to root's group, for which there is no advice to check");
+    const group *g = ::getgrgid(st.st_gid);
+    QVERIFY(g);
+    const QString groupName = QString::fromLocal8Bit(g->gr_name);
+    if (!root)
+        QVERIFY(::chmod(device.constData(), 0) == 0);
+    child<QCheckBox>("car_iserror_check")->setChecked(true);
+    select("car_portBox", m_boardPath);
+    if (root)
+        QVERIFY(::setegid(65534) == 0 && ::seteuid(65534) == 0);
+    child<QPushButton>("car_OpenCloseButton")->click();
+    if (root)
+        QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+    ::chmod(device.constData(), 0620);
+    QVERIFY(!groupOf(*m_window, "car")->isOpen());
+    const QString expected = kOpenFailed + QStringLiteral("\n\nPermission denied\n") +
+                             QStringLiteral("只有用户组“%1”的成员可以打开%2。把当前用户加入这个组：\n")
+                                 .arg(groupName, m_boardPath) +
+                             QStringLiteral("sudo usermod -aG %1 $USER\n然后注销并重新登录。").arg(groupName);
+    QCOMPARE(m_dialogs->messages(), QStringList{expected});
 }
 
 void TestSerialTabs::otherDevicesLeaveAnOpenPortAlone()

@@ -1,9 +1,11 @@
 #include "tools/gps/mapview.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -61,6 +63,10 @@ MapView::MapView(QWebEngineView *view)
     , m_view(view)
 {
     registerMapResources();
+    // A profile that keeps nothing on disk: no cookie database or cache for a second copy of the
+    // program to find locked, and nothing left behind by tests. It outlives every page.
+    static QWebEngineProfile *const profile = new QWebEngineProfile(QCoreApplication::instance());
+    view->setPage(new QWebEnginePage(profile, view));
     QWebEngineSettings *s = view->settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, true);

@@ -4,13 +4,17 @@
 #include "common/dialogs.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
+#include "serial/hexinputmarker.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmencoding.h"
+#include "tools/net/ciplineedit.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -21,7 +25,7 @@
 #include <algorithm>
 #include <iterator>
 
-GsmTab::GsmTab(PortLists *lists, QWidget *parent)
+GsmTab::GsmTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::GsmTab)
 {
@@ -59,6 +63,52 @@ GsmTab::GsmTab(PortLists *lists, QWidget *parent)
     ui->gsm_IP->setText(QString());
     paintWhiteOnBlack(ui->gsm_recvEdit);
     paintWhiteOnBlack(ui->gsm_txEdit);
+
+    new HexInputMarker(ui->gsm_sendEdit, ui->gsm_sendHex_ck);
+    // The payload ends at its first zero byte.
+    new HexInputMarker(ui->gsm_GPRStext, ui->gsm_gprssendHex_ck, true);
+    sendOnCtrlReturn(ui->gsm_sendEdit, ui->gsm_sendButton);
+    sendOnCtrlReturn(ui->gsm_GPRStext, ui->gsm_GPRSsend);
+    sendOnCtrlReturn(ui->gsm_smstextEdit, ui->gsm_sendsmsButton);
+    QPushButton *const presetButtons[8] = {ui->gsm_sendButton1, ui->gsm_sendButton2, ui->gsm_sendButton3,
+                                           ui->gsm_sendButton4, ui->gsm_sendButton5, ui->gsm_sendButton6,
+                                           ui->gsm_sendButton7, ui->gsm_sendButton8};
+    for (int i = 0; i < 8; ++i) {
+        new HexInputMarker(m_presetEdits[i], m_presetHex[i]);
+        sendOnCtrlReturn(m_presetEdits[i], presetButtons[i]);
+    }
+    remember(settings);
+}
+
+void GsmTab::remember(SettingsStore *store)
+{
+    // Not the record box: it opens a file, and nothing is opened by itself at start.
+    const SettingsGroup s(store, QStringLiteral("gsm"));
+    m_portGroup->remember(s);
+    s.add("recordFile", ui->gsm_fileEdit);
+    s.add("timeStamps", ui->gsm_sendtime_ck);
+    s.add("receiveHex", ui->gsm_recvHex_ck);
+    s.add("number", ui->gsm_numEdit);
+    s.add("smsText", ui->gsm_smstextEdit);
+    s.add("smsIndex", ui->gsm_smsnum);
+    s.add("volume", ui->gsm_volumeslider);
+    s.add("gprsLocalPort", ui->gsm_lipport);
+    ui->gsm_IP->remember(s, QStringLiteral("gprsServerAddress"));
+    s.add("gprsServerPort", ui->gsm_ipport);
+    s.add("gprsText", ui->gsm_GPRStext);
+    s.add("gprsNewline", ui->gsm_gprssendnewline_ck);
+    s.add("gprsHex", ui->gsm_gprssendHex_ck);
+    s.add("sendText", ui->gsm_sendEdit);
+    s.add("clearAfterSend", ui->gsm_send_clean);
+    s.add("sendNewline", ui->gsm_sendnewline_ck);
+    s.add("sendHex", ui->gsm_sendHex_ck);
+    for (int i = 0; i < 8; ++i) {
+        s.add(QStringLiteral("preset%1").arg(i + 1), m_presetEdits[i]);
+        s.add(QStringLiteral("preset%1Hex").arg(i + 1), m_presetHex[i]);
+    }
+    s.add("presetsClearAfterSend", ui->gsm_sendd_clean);
+    s.add("presetsNewline", ui->gsm_senddnewline_ck);
+    s.add("page", ui->tabWidget_3);
 }
 
 GsmTab::~GsmTab()

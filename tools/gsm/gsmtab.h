@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class ReceiveRecorder;
 class ReceiveView;
 class SerialPortGroup;
+class SettingsStore;
 class StreamDisplay;
 struct AtButton;
 
@@ -28,7 +29,8 @@ class GsmTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GsmTab(PortLists *lists, QWidget *parent = nullptr);
+    // With a store, what the user sets in the tab is kept between runs.
+    explicit GsmTab(PortLists *lists, SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~GsmTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
@@ -96,6 +98,7 @@ private:
     void sendPreset(int row);
     void linkUp(bool tcp);
     QString echoOf(const QByteArray &bytes) const;
+    void remember(SettingsStore *store);
     static QString timeStamp();
 
     Ui::GsmTab *ui;

@@ -1,6 +1,7 @@
 #include "tools/net/ciplineedit.h"
 
 #include "common/dialogs.h"
+#include "common/settingsstore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -100,6 +101,24 @@ void CIPLineEdit::setText(const QString &address)
         else
             field(i)->clear();
     }
+}
+
+void CIPLineEdit::remember(const SettingsGroup &settings, const QString &key)
+{
+    settings.add(
+        key, this, [this] { return text(); },
+        [this](const QString &address) {
+            const QStringList parts = address.split(QLatin1Char('.'));
+            bool valid = parts.size() == 4;
+            for (int i = 0; valid && i < 4; ++i) {
+                const int n = parts.at(i).toInt(&valid);
+                valid = valid && parts.at(i).size() <= 3 && n >= 0 && n <= fieldMaximum(i + 1);
+            }
+            if (!valid)
+                return QStringLiteral("\"%1\" is not an address the editor takes").arg(address);
+            setText(address);
+            return QString();
+        });
 }
 
 void CIPLineEdit::setEditEnabled(bool enabled)

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class SettingsGroup;
 
 // An IPv4 address typed as four number fields with dots between them.
 class CIPLineEdit : public QFrame
@@ -18,6 +19,9 @@ public:
     // Part i of the dotted text goes to field i; fields without a part are emptied.
     void setText(const QString &address);
     void setEditEnabled(bool enabled);
+    // Keeps the address between runs under the key; a saved text that is no address the editor
+    // takes leaves the address as it is.
+    void remember(const SettingsGroup &settings, const QString &key);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

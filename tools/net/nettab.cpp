@@ -1,12 +1,14 @@
 #include "tools/net/nettab.h"
 
+#include "common/settingsstore.h"
+
 #include "tools/net/tcpclienttab.h"
 #include "tools/net/tcpservertab.h"
 #include "tools/net/udptab.h"
 
 #include <QTabWidget>
 
-NetTab::NetTab(QWidget *parent)
+NetTab::NetTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
 {
@@ -14,11 +16,12 @@ NetTab::NetTab(QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("tabWidget_4"));
     m_tabs->setGeometry(0, 0, 840, 595);
     // Set up in this order: server, client, then UDP.
-    m_server = new TcpServerTab;
-    m_client = new TcpClientTab;
-    m_udp = new UdpTab;
+    m_server = new TcpServerTab(settings);
+    m_client = new TcpClientTab(settings);
+    m_udp = new UdpTab(settings);
     m_tabs->addTab(m_server, tr("TCP服务器"));
     m_tabs->addTab(m_client, tr("TCP客户端"));
     m_tabs->addTab(m_udp, tr("UDP"));
     m_tabs->setCurrentIndex(0);
+    SettingsGroup(settings, QStringLiteral("net")).add("page", m_tabs);
 }

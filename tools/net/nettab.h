@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QTabWidget;
+class SettingsStore;
 class TcpClientTab;
 class TcpServerTab;
 class UdpTab;
@@ -12,7 +13,8 @@ class NetTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NetTab(QWidget *parent = nullptr);
+    // With a store, what the user sets in the three pages is kept between runs.
+    explicit NetTab(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
 
     TcpServerTab *tcpServerTab() const { return m_server; }
     TcpClientTab *tcpClientTab() const { return m_client; }

@@ -2,7 +2,10 @@
 #include "ui_tcpclienttab.h"
 
 #include "common/boundedwrite.h"
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
 #include "common/wait.h"
+#include "serial/hexinputmarker.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
@@ -18,7 +21,7 @@ const int kDisconnectWaitMs = 1000;
 
 } // namespace
 
-TcpClientTab::TcpClientTab(QWidget *parent)
+TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::TcpClientTab)
 {
@@ -37,6 +40,16 @@ TcpClientTab::TcpClientTab(QWidget *parent)
 
     m_disconnectWait = new QTimer(this);
     m_disconnectWait->setSingleShot(true);
+
+    new HexInputMarker(ui->tcp_client_textEdit, ui->ckHexSendClient);
+    sendOnCtrlReturn(ui->tcp_client_textEdit, ui->tcp_client_send);
+    const SettingsGroup s(settings, QStringLiteral("tcpClient"));
+    ui->tcp_ip_c->remember(s, QStringLiteral("serverAddress"));
+    s.add("serverPort", ui->tcp_port_c);
+    s.add("receiveHex", ui->ckHexReceiveClient);
+    s.add("sendHex", ui->ckHexSendClient);
+    s.add("clearAfterSend", ui->client_send_clean);
+    s.add("sendText", ui->tcp_client_textEdit);
 }
 
 TcpClientTab::~TcpClientTab()

@@ -7,6 +7,8 @@ class NetLog;
 class QTcpSocket;
 class QTimer;
 
+class SettingsStore;
+
 namespace Ui {
 class TcpClientTab;
 }
@@ -16,7 +18,8 @@ class TcpClientTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TcpClientTab(QWidget *parent = nullptr);
+    // With a store, what the user sets in the page is kept between runs.
+    explicit TcpClientTab(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~TcpClientTab() override;
 
     QTcpSocket *socket() const { return tcpClientSocket; }

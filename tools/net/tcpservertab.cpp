@@ -1,12 +1,15 @@
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
+#include "serial/hexinputmarker.h"
 #include "tools/net/mytcpserver.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
 
-TcpServerTab::TcpServerTab(QWidget *parent)
+TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::TcpServerTab)
 {
@@ -22,6 +25,16 @@ TcpServerTab::TcpServerTab(QWidget *parent)
     connect(m_server, &myTcpServer::ClientDisConnect, this, &TcpServerTab::ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &TcpServerTab::ReadClientData);
     ui->cboxClient->addItem(tr("广播"), 0);
+
+    new HexInputMarker(ui->tcp_server_textEdit, ui->ckHexSendServer);
+    sendOnCtrlReturn(ui->tcp_server_textEdit, ui->tcp_server_send);
+    const SettingsGroup s(settings, QStringLiteral("tcpServer"));
+    s.add("port", ui->tcp_port_s);
+    s.add("maxConnections", ui->tcp_link_maxnum);
+    s.add("receiveHex", ui->ckHexReceiveServer);
+    s.add("sendHex", ui->ckHexSendServer);
+    s.add("clearAfterSend", ui->server_send_clean);
+    s.add("sendText", ui->tcp_server_textEdit);
 }
 
 TcpServerTab::~TcpServerTab()

@@ -6,6 +6,8 @@
 class myTcpServer;
 class NetLog;
 
+class SettingsStore;
+
 namespace Ui {
 class TcpServerTab;
 }
@@ -15,7 +17,8 @@ class TcpServerTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TcpServerTab(QWidget *parent = nullptr);
+    // With a store, what the user sets in the page is kept between runs.
+    explicit TcpServerTab(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~TcpServerTab() override;
 
     myTcpServer *server() const { return m_server; }

@@ -1,13 +1,16 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
+#include "serial/hexinputmarker.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-UdpTab::UdpTab(QWidget *parent)
+UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::UdpTab)
 {
@@ -29,6 +32,18 @@ UdpTab::UdpTab(QWidget *parent)
         if (index >= 0)
             on_udp_send_obj_currentIndexChanged(ui->udp_send_obj->itemText(index));
     });
+
+    new HexInputMarker(ui->udp_textEdit, ui->ckHexSendUdp);
+    sendOnCtrlReturn(ui->udp_textEdit, ui->udp_send);
+    const SettingsGroup s(settings, QStringLiteral("udp"));
+    ui->udp_ip_c->remember(s, QStringLiteral("localAddress"));
+    s.add("localPort", ui->udp_port_c);
+    ui->udp_ip_d->remember(s, QStringLiteral("targetAddress"));
+    s.add("targetPort", ui->udp_port_d);
+    s.add("receiveHex", ui->ckHexReceiveUdp);
+    s.add("sendHex", ui->ckHexSendUdp);
+    s.add("clearAfterSend", ui->udp_send_clean);
+    s.add("sendText", ui->udp_textEdit);
 }
 
 UdpTab::~UdpTab()

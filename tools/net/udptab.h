@@ -6,6 +6,8 @@
 class NetLog;
 class QUdpSocket;
 
+class SettingsStore;
+
 namespace Ui {
 class UdpTab;
 }
@@ -15,7 +17,8 @@ class UdpTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UdpTab(QWidget *parent = nullptr);
+    // With a store, what the user sets in the page is kept between runs.
+    explicit UdpTab(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~UdpTab() override;
 
     QUdpSocket *socket() const { return udpSocket; }

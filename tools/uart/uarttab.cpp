@@ -5,8 +5,11 @@
 #include "common/filepaths.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
+#include "serial/hexinputmarker.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
@@ -30,7 +33,7 @@ const char *const kBareFilter = "*.*";
 
 } // namespace
 
-UartTab::UartTab(PortLists *lists, QWidget *parent)
+UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::UartTab)
 {
@@ -68,6 +71,43 @@ UartTab::UartTab(PortLists *lists, QWidget *parent)
     connect(m_sendTimer, &QTimer::timeout, this, &UartTab::uart_sendtimeout);
     connect(m_cycleTimer, &QTimer::timeout, this, &UartTab::uart_cycletimeout);
     uart_set_port_controls(false);
+
+    new HexInputMarker(ui->uart_sendEdit, ui->uart_sendHex_ck);
+    sendOnCtrlReturn(ui->uart_sendEdit, ui->uart_sendButton);
+    QPushButton *const presetButtons[10] = {ui->uart_sendButton1, ui->uart_sendButton2, ui->uart_sendButton3,
+                                            ui->uart_sendButton4, ui->uart_sendButton5, ui->uart_sendButton6,
+                                            ui->uart_sendButton7, ui->uart_sendButton8, ui->uart_sendButton9,
+                                            ui->uart_sendButton10};
+    for (int i = 0; i < 10; ++i) {
+        new HexInputMarker(m_presetEdits[i], m_presetHex[i]);
+        sendOnCtrlReturn(m_presetEdits[i], presetButtons[i]);
+    }
+    remember(settings);
+}
+
+void UartTab::remember(SettingsStore *store)
+{
+    // Not the record box nor the timed-send box: both start something, and nothing starts by itself.
+    const SettingsGroup s(store, QStringLiteral("uart"));
+    m_portGroup->remember(s);
+    s.add("receiveHex", ui->uart_recvHex_ck);
+    s.add("sendBack", ui->uart_revecho);
+    s.add("echo", ui->uart_echo);
+    s.add("clearAfterSend", ui->uart_send_clean);
+    s.add("sendNewline", ui->uart_sendnewline_ck);
+    s.add("recordFile", ui->uart_fileEdit);
+    s.add("sendText", ui->uart_sendEdit);
+    s.add("sendHex", ui->uart_sendHex_ck);
+    s.add("timedSendMs", ui->uart_sendtime_ms);
+    for (int i = 0; i < 10; ++i) {
+        s.add(QStringLiteral("preset%1").arg(i + 1), m_presetEdits[i]);
+        s.add(QStringLiteral("preset%1Hex").arg(i + 1), m_presetHex[i]);
+    }
+    s.add("cycleMs", ui->uart_cycletime_ms);
+    s.add("sendFile", ui->uart_sendfileEdit);
+    s.add("fileChunkBytes", ui->uart_file_everynum);
+    s.add("filePauseMs", ui->uart_file_everytime);
+    s.add("sendPage", ui->tabWidget_2);
 }
 
 UartTab::~UartTab()

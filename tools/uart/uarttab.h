@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QTimer;
 class ReceiveRecorder;
 class SerialPortGroup;
+class SettingsStore;
 class StreamDisplay;
 
 namespace Ui {
@@ -23,7 +24,8 @@ class UartTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UartTab(PortLists *lists, QWidget *parent = nullptr);
+    // With a store, what the user sets in the tab is kept between runs.
+    explicit UartTab(PortLists *lists, SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~UartTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
@@ -88,6 +90,7 @@ private:
 
     void sendFile();
     bool sendPaced(qint64 chunkSize, int pauseMs);
+    void remember(SettingsStore *store);
 
     Ui::UartTab *ui;
     SerialPortGroup *m_portGroup;

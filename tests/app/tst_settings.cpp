@@ -1,0 +1,319 @@
+#include "app/mainwindow.h"
+#include "common/settingsstore.h"
+#include "scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Collects what is written to standard error (file descriptor 2) while it lives. Through a pipe,
+// which no limit on file sizes touches.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        if (::pipe(m_pipe) != 0)
+            qFatal("no pipe");
+        ::fcntl(m_pipe[1], F_SETPIPE_SZ, 1 << 20);
+        ::dup2(m_pipe[1], 2);
+    }
+    ~StderrCapture() { text(); }
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            ::close(m_pipe[1]);
+            m_saved = -1;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0;)
+                m_text.append(buffer, int(n));
+            ::close(m_pipe[0]);
+        }
+        return QString::fromLocal8Bit(m_text);
+    }
+
+private:
+    int m_pipe[2] = {-1, -1};
+    int m_saved = -1;
+    QByteArray m_text;
+};
+
+template <class T> T *widget(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no widget %s", name);
+    return c;
+}
+
+QMap<QString, QString> defaults()
+{
+    MainWindow plain;
+    return plain.settings()->values();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void firstRunIsTheDefaults();
+    void windowClosedAndBuiltAgainRestoresEverything();
+    void writtenWithinFiveSecondsOfAChange();
+    void badFiles_data();
+    void badFiles();
+    void failedWriteLeavesTheOldFile();
+    void resetSettingsKeepsTheOldFile();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("pelmora/pelmora.conf")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedDialogs m_dialogs;
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pelmora"))));
+}
+
+void TestSettings::firstRunIsTheDefaults()
+{
+    const QMap<QString, QString> plain = defaults();
+    MainWindow w(path());
+    QCOMPARE(w.settings()->values(), plain);
+    // Every tab has its say, in readable keys.
+    for (const char *key : {"uart/baudRate", "uart/preset10", "car/baudRate", "gsm/number", "gps/baudRate",
+                            "tcpServer/port", "tcpClient/serverAddress", "udp/targetPort", "main/tab"})
+        QVERIFY2(plain.contains(QLatin1String(key)), key);
+    QCOMPARE(plain.value("uart/baudRate"), QStringLiteral("115200"));
+    QVERIFY(!QFile::exists(path()));
+    w.close();
+    QVERIFY(QFile::exists(path()));
+}
+
+void TestSettings::windowClosedAndBuiltAgainRestoresEverything()
+{
+    QMap<QString, QString> set;
+    {
+        MainWindow w(path());
+        widget<QComboBox>(w, "uart_baudRateBox")->setCurrentIndex(3);
+        widget<QComboBox>(w, "gsm_parityBox")->setCurrentIndex(2);
+        widget<QCheckBox>(w, "uart_iserror_check")->setChecked(false);
+        widget<QLineEdit>(w, "uart_sendEdit7")->setText(QStringLiteral("AT+CSQ, 中文 \"quoted\""));
+        widget<QCheckBox>(w, "uart_sendHex_ck7")->setChecked(true);
+        widget<QPlainTextEdit>(w, "uart_sendEdit")->setPlainText(QStringLiteral("two\nlines "));
+        widget<QSpinBox>(w, "uart_cycletime_ms")->setValue(250);
+        widget<QLineEdit>(w, "gsm_numEdit")->setText(QStringLiteral("13800138000"));
+        widget<QSpinBox>(w, "tcp_port_s")->setValue(7001);
+        widget<QSpinBox>(w, "gps_tcp_port_s")->setValue(6100);
+        widget<QSpinBox>(w, "car_img_w")->setValue(40);
+        widget<QTabWidget>(w, "tabWidget_3")->setCurrentIndex(2);
+        widget<QTabWidget>(w, "tabWidget_4")->setCurrentIndex(2);
+        // The current tool tab is found by its page, wherever it has been dragged to.
+        auto *tabs = widget<QTabWidget>(w, "tabWidget_main");
+        tabs->tabBar()->moveTab(3, 0);
+        tabs->setCurrentWidget(widget<QWidget>(w, "tab_18"));
+        set = w.settings()->values();
+        w.close();
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    file.setIniCodec("UTF-8");
+    QCOMPARE(file.value("uart/baudRate").toString(), QStringLiteral("9600"));
+    QCOMPARE(file.value("gsm/parity").toString(), QStringLiteral("2"));
+    QCOMPARE(file.value("main/tab").toString(), QStringLiteral("tab_18"));
+
+    MainWindow again(path());
+    QCOMPARE(again.settings()->values(), set);
+    QCOMPARE(widget<QComboBox>(again, "uart_baudRateBox")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(widget<QLineEdit>(again, "uart_sendEdit7")->text(), QStringLiteral("AT+CSQ, 中文 \"quoted\""));
+    QCOMPARE(widget<QPlainTextEdit>(again, "uart_sendEdit")->toPlainText(), QStringLiteral("two\nlines "));
+    QCOMPARE(widget<QTabWidget>(again, "tabWidget_main")->currentWidget()->objectName(),
+             QStringLiteral("tab_18"));
+    // The order of the tabs is not kept.
+    QCOMPARE(widget<QTabWidget>(again, "tabWidget_main")->widget(0)->objectName(), QStringLiteral("tab"));
+}
+
+void TestSettings::writtenWithinFiveSecondsOfAChange()
+{
+    MainWindow w(path());
+    widget<QLineEdit>(w, "gsm_numEdit")->setText(QStringLiteral("10086"));
+    QElapsedTimer clock;
+    clock.start();
+    const auto saved = [this] {
+        QSettings file(path(), QSettings::IniFormat);
+        return file.value("gsm/number").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(saved(), QStringLiteral("10086"), 8000);
+    QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestSettings::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("unreadable");
+    // Keys that must come back with the saved values and keys that must fall back, with the
+    // words standard error must show for the fallen-back ones.
+    QTest::addColumn<QStringList>("good");
+    QTest::addColumn<QStringList>("badKeys");
+    QTest::addColumn<bool>("keptAsBad");
+
+    const QByteArray good = "[uart]\ndataBits=7\n[tcpServer]\nport=7002\n";
+    QTest::newRow("garbage bytes") << QByteArray::fromHex("00ff13fe8899aabb0a5b787a0d0a3d3dfffefd0a") + good
+                                   << false << QStringList{"uart/dataBits=7", "tcpServer/port=7002"}
+                                   << QStringList() << true;
+    QTest::newRow("empty") << QByteArray() << false << QStringList() << QStringList() << false;
+    QTest::newRow("wrong types")
+        << good + "[uart]\nbaudRate=abc\nparity=odd\nsendHex=maybe\n[gsm]\nsmsText=a, b\n"
+        << false << QStringList{"uart/dataBits=7", "tcpServer/port=7002"}
+        << QStringList{"uart/baudRate", "uart/parity", "uart/sendHex", "gsm/smsText"} << false;
+    QTest::newRow("out of range") << good + "[uart]\nparity=99\ntimedSendMs=-3\n[udp]\nlocalPort=-"
+                                            "1\ntargetAddress=300.1.1.1\n[main]\ntab=tab_99\n"
+                                  << false << QStringList{"uart/dataBits=7", "tcpServer/port=7002"}
+                                  << QStringList{"uart/parity", "uart/timedSendMs", "udp/localPort",
+                                                 "udp/targetAddress", "main/tab"}
+                                  << false;
+    QTest::newRow("unknown keys") << good + "[uart]\nfutureOption=1\n[future]\nthing=2\n"
+                                  << false << QStringList{"uart/dataBits=7", "tcpServer/port=7002"}
+                                  << QStringList{"uart/futureOption", "future/thing"} << false;
+    QTest::newRow("unreadable") << good << true << QStringList() << QStringList() << true;
+}
+
+void TestSettings::badFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, unreadable);
+    QFETCH(QStringList, good);
+    QFETCH(QStringList, badKeys);
+    QFETCH(bool, keptAsBad);
+    if (unreadable) {
+        // Root reads any file whatever its mode: a folder in its place cannot be read by anyone.
+        QVERIFY(QDir().mkpath(path()));
+    } else {
+        writeFile(path(), content);
+    }
+    const QMap<QString, QString> plain = defaults();
+
+    QString errors;
+    QMap<QString, QString> values;
+    {
+        StderrCapture capture;
+        MainWindow w(path());
+        values = w.settings()->values();
+        errors = capture.text();
+        w.close();
+    }
+    QStringList expected = good;
+    for (auto it = plain.constBegin(); it != plain.constEnd(); ++it) {
+        if (!std::any_of(good.begin(), good.end(),
+                         [&](const QString &g) { return g.startsWith(it.key() + QLatin1Char('=')); }))
+            expected << it.key() + QLatin1Char('=') + it.value();
+    }
+    for (const QString &e : qAsConst(expected)) {
+        const QString key = e.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(key + QLatin1Char('=') + values.value(key), e);
+    }
+    for (const QString &key : qAsConst(badKeys)) {
+        const QStringList lines =
+            errors.split(QLatin1Char('\n')).filter(QLatin1String(": ") + key + QLatin1String(": "));
+        QVERIFY2(lines.size() == 1, qPrintable(key + QStringLiteral(" in:\n") + errors));
+    }
+    if (badKeys.isEmpty() && !keptAsBad)
+        QVERIFY2(errors.trimmed().isEmpty() || !errors.contains(path()), qPrintable(errors));
+    // The next write keeps what could not be read and replaces it with a readable file.
+    QCOMPARE(QFileInfo::exists(path() + QStringLiteral(".bad")), keptAsBad);
+    QVERIFY(QFileInfo(path()).isFile());
+    MainWindow again(path());
+    QCOMPARE(again.settings()->values(), values);
+}
+
+void TestSettings::failedWriteLeavesTheOldFile()
+{
+    {
+        MainWindow w(path());
+        widget<QLineEdit>(w, "gsm_numEdit")->setText(QStringLiteral("10086"));
+        QVERIFY(w.settings()->save());
+    }
+    const QByteArray before = [this] {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(before.contains("10086"));
+
+    MainWindow w(path());
+    widget<QLineEdit>(w, "gsm_numEdit")->setText(QStringLiteral("12345"));
+    // A disk that takes only a few bytes more; as root no folder or mode refuses a write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    bool written = true;
+    QString errors;
+    {
+        StderrCapture capture;
+        written = w.settings()->save();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        errors = capture.text();
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+    QVERIFY(!written);
+    QVERIFY2(errors.contains(QStringLiteral("cannot be written")), qPrintable(errors));
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestSettings::resetSettingsKeepsTheOldFile()
+{
+    writeFile(path(), "[gsm]\nnumber=10086\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELMORA_BINARY), {QStringLiteral("--reset-settings")});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path() + QStringLiteral(".old")), 10000);
+    p.terminate();
+    p.waitForFinished(10000);
+    QFile old(path() + QStringLiteral(".old"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("[gsm]\nnumber=10086\n"));
+    // The window started from the defaults: whatever it wrote has no number of its own.
+    if (QFile::exists(path()))
+        QCOMPARE(QSettings(path(), QSettings::IniFormat).value("gsm/number").toString(),
+                 defaults().value("gsm/number"));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
