@@ -1480,6 +1480,61 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>HexInputMarker</name>
+    <message>
+        <source>第%1个字符</source>
+        <translation>character %1</translation>
+    </message>
+    <message>
+        <source>第%1行第%2个字符</source>
+        <translation>line %1, character %2</translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation>a space</translation>
+    </message>
+    <message>
+        <source>换行</source>
+        <translation>a line break</translation>
+    </message>
+    <message>
+        <source>制表符</source>
+        <translation>a tab</translation>
+    </message>
+    <message>
+        <source>回车</source>
+        <translation>a carriage return</translation>
+    </message>
+    <message>
+        <source>最后的“%1”只有一位数字，不发送：一个字节要两位数字。</source>
+        <translation>The last “%1” is a single digit and is not sent: a byte takes two digits.</translation>
+    </message>
+    <message>
+        <source>从%1起不发送：%2不分隔字节，只有空格可以。</source>
+        <translation>Nothing from %1 on is sent: %2 does not separate bytes, only spaces do.</translation>
+    </message>
+    <message>
+        <source>从%1起不发送：%2不是十六进制数字。</source>
+        <translation>Nothing from %1 on is sent: %2 is not a hex digit.</translation>
+    </message>
+    <message>
+        <source>从%1起不发送：“%2”后面是空格，一个字节的两位数字要连着写。</source>
+        <translation>Nothing from %1 on is sent: a space follows “%2”, and the two digits of a byte go together.</translation>
+    </message>
+    <message>
+        <source>从%1起不发送：“%2”后面的%3不是十六进制数字，一个字节要两位数字。</source>
+        <translation>Nothing from %1 on is sent: %3 after “%2” is not a hex digit, and a byte takes two digits.</translation>
+    </message>
+    <message>
+        <source>从%1起不发送：字节00结束数据。</source>
+        <translation>Nothing from %1 on is sent: the byte 00 ends the data.</translation>
+    </message>
+    <message>
+        <source>将发送%1个字节。</source>
+        <translation>Bytes to send: %1.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>串口调试助手</source>
@@ -1611,6 +1666,18 @@ The port does not exist.</translation>
     <message>
         <source>打开串口</source>
         <translation>Open port</translation>
+    </message>
+    <message>
+        <source>另一个程序（也可能是本程序的另一个窗口）正在使用这个端口。</source>
+        <translation>Another program (perhaps another copy of this one) is using the port.</translation>
+    </message>
+    <message>
+        <source>只有用户组“%1”的成员可以打开%2。把当前用户加入这个组：</source>
+        <translation>Only members of the group “%1” may open %2. Add yourself to the group:</translation>
+    </message>
+    <message>
+        <source>然后注销并重新登录。</source>
+        <translation>then log out and log in again.</translation>
     </message>
 </context>
 <context>
