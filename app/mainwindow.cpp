@@ -42,8 +42,8 @@ MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
     m_portLists = new PortLists(this);
     m_uart = new UartTab(m_portLists, m_settings);
     m_gsm = new GsmTab(m_portLists, m_settings);
-    m_gps = new GpsTab(m_portLists);
-    m_car = new CarTab(m_portLists);
+    m_gps = new GpsTab(m_portLists, m_settings);
+    m_car = new CarTab(m_portLists, m_settings);
     m_net = new NetTab(m_settings);
     m_updater = new Updater(this);
 

@@ -97,6 +97,9 @@ void SettingsStore::say(const QString &key, const QString &problem) const
 void SettingsStore::add(const QString &key, QObject *widget, std::function<QString()> read,
                         std::function<QString(const QString &)> write)
 {
+    // A widget a tool no longer has is nothing to keep.
+    if (!widget)
+        return;
     m_known.insert(key);
     m_entries.push_back({key, widget, read});
     const auto saved = m_saved.constFind(key);

@@ -19,6 +19,7 @@ public:
                    const QString &filter);
 
     QString directory() const;
+    void setDirectory(const QString &directory) { m_directory = directory; }
     static QString suggestedName(const QString &prefix, const QString &extension, const QDateTime &when);
 
     // Writes a file through a temporary beside it, which takes the file's place only when complete:

@@ -1,16 +1,21 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
+#include "common/settingsstore.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/carexport.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QSpinBox>
 
 #include <cstring>
 
-CarTab::CarTab(PortLists *lists, QWidget *parent)
+CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::CarTab)
 {
@@ -34,6 +39,38 @@ CarTab::CarTab(PortLists *lists, QWidget *parent)
     m_scope->setSavePath(&m_savePath);
     ui->tabWidget->addTab(m_scope, tr("虚拟示波器"));
     m_scope->setPortControls(false);
+
+    const SettingsGroup s(store, QStringLiteral("car"));
+    m_portGroup->remember(s);
+    s.add("imageFormat", ui->car_imgBox);
+    s.add("imageWidth", ui->car_img_w);
+    s.add("imageHeight", ui->car_img_h);
+    // One button of each pair: the other follows.
+    s.add("binaryLowBitFirst", ui->car_bin_l);
+    s.add("binaryZeroIsBlack", ui->car_img_color_0b);
+    s.add("greyThreshold", ui->car_thr_val);
+    s.add("rgb565BigEndian", ui->car_img_rgb565_b);
+    s.add("ccdThreshold1", ui->car_ccd_val1);
+    s.add("ccdThreshold2", ui->car_ccd_val2);
+    s.add("ccdCount", ui->car_ccd_num, SettingsStore::ComboBy::Text);
+    s.add("ccdPixels", ui->car_ccd_line);
+    s.add("ccdShowsGrey", ui->car_ccd_gray);
+    for (int i = 1; i <= 8; ++i) {
+        s.add(QStringLiteral("scopeChannel%1Shown").arg(i),
+              m_scope->findChild<QCheckBox *>(QStringLiteral("car_wave%1_chk").arg(i)));
+        s.add(QStringLiteral("scopeChannel%1Name").arg(i),
+              m_scope->findChild<QLineEdit *>(QStringLiteral("car_wave%1").arg(i)));
+    }
+    s.add("scopeChannels", m_scope->findChild<QSpinBox *>(QStringLiteral("car_ware_num")));
+    s.add("scopeSampleType", m_scope->findChild<QComboBox *>(QStringLiteral("car_ware_type")));
+    s.add("scopeAutoX", m_scope->findChild<QCheckBox *>(QStringLiteral("car_ware_autox")));
+    s.add(
+        "lastDirectory", this, [this] { return m_savePath.directory(); },
+        [this](const QString &directory) {
+            m_savePath.setDirectory(directory);
+            return QString();
+        });
+    s.add("page", ui->tabWidget);
 }
 
 CarTab::~CarTab()

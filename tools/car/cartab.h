@@ -15,6 +15,7 @@ class PortLists;
 class QLabel;
 class QSlider;
 class SerialPortGroup;
+class SettingsStore;
 
 namespace Ui {
 class CarTab;
@@ -28,7 +29,8 @@ class CarTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CarTab(PortLists *lists, QWidget *parent = nullptr);
+    // With a store, what the user sets in the tab is kept between runs.
+    explicit CarTab(PortLists *lists, SettingsStore *store = nullptr, QWidget *parent = nullptr);
     ~CarTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }

@@ -2,6 +2,7 @@
 #include "ui_gpstab.h"
 
 #include "common/receiveview.h"
+#include "common/settingsstore.h"
 #include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/serialport.h"
@@ -30,7 +31,7 @@ constexpr int kShownChars = GpsTab::kAreaChars - 256;
 
 } // namespace
 
-GpsTab::GpsTab(PortLists *lists, QWidget *parent)
+GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::GpsTab)
 {
@@ -60,6 +61,13 @@ GpsTab::GpsTab(PortLists *lists, QWidget *parent)
 
     m_map = new MapView(ui->webView_gps);
     m_map->load();
+
+    const SettingsGroup s(store, QStringLiteral("gps"));
+    s.add("source", ui->gps_com);
+    m_portGroup->remember(s);
+    s.add("tcpPort", ui->gps_tcp_port_s);
+    s.add("maxConnections", ui->gps_tcp_link_maxnum);
+    s.add("receiveHex", ui->checkBox_gps_re16);
 }
 
 GpsTab::~GpsTab()

@@ -12,6 +12,7 @@ class PortLists;
 class QTimer;
 class ReceiveView;
 class SerialPortGroup;
+class SettingsStore;
 class myTcpServer;
 
 namespace Ui {
@@ -25,7 +26,8 @@ class GpsTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GpsTab(PortLists *lists, QWidget *parent = nullptr);
+    // With a store, what the user sets in the tab is kept between runs.
+    explicit GpsTab(PortLists *lists, SettingsStore *store = nullptr, QWidget *parent = nullptr);
     ~GpsTab() override;
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
