@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <qwt_picker_machine.h>
 #include <qwt_plot.h>
@@ -42,7 +44,7 @@ const char *const kTypeNames[] = {"int8_t",  "uint8_t",  "int16_t", "uint16_t",
 // A slice of the CSV export may hold the window this long; lines are written in batches between
 // the checks of the clock.
 constexpr qint64 kExportSliceMs = 15;
-constexpr qint64 kExportBatchLines = 2048;
+constexpr qint64 kExportBatchLines = 1024;
 
 // Shows next to the pointer whatever the page says about that point. Nothing is drawn while the
 // pointer is away from the canvas, and moving it repaints only the text, never the plot.
@@ -74,10 +76,18 @@ private:
 
 struct CarScopePage::CsvExport
 {
+    ~CsvExport() { committing.waitForFinished(); }
+
     QString path;
     QSaveFile file;
     std::unique_ptr<CarExport::ScopeCsvWriter> writer;
     std::unique_ptr<Dialogs::Progress> progress;
+    // A real zero timer, not a posted call: other timers and input get their turn between slices.
+    QTimer slices;
+    bool inSlice = false;
+    // Committing syncs the file to disk, which takes long for a large file: it runs off the window's
+    // thread, and nothing else touches the file meanwhile.
+    QFutureWatcher<bool> committing;
 };
 
 CarScopePage::CarScopePage(QWidget *parent)
@@ -97,6 +107,7 @@ CarScopePage::~CarScopePage()
 {
     // An export still running leaves no file behind.
     m_export.reset();
+    m_retiredExport.reset();
     // The curves read the channels: take them off the plot before the channels go.
     for (ScopeCurve *c : m_curves)
         delete c;
@@ -514,15 +525,22 @@ void CarScopePage::exportCsv(const QString &path)
         std::make_unique<CarExport::ScopeCsvWriter>(channels, captions, m_settings.waveType, &run->file);
     run->progress =
         Dialogs::progress(this, tr("导出CSV"), tr("正在写入 %1").arg(shownPath(path)), run->writer->lines());
+    run->slices.setInterval(0);
+    connect(&run->slices, &QTimer::timeout, this, &CarScopePage::exportSlice);
+    connect(&run->committing, &QFutureWatcher<bool>::finished, this, [this] {
+        finishExport(m_export->committing.result() ? ExportEnd::Written : ExportEnd::WriteFailed);
+    });
     m_export = std::move(run);
     ui->car_scope_export_csv->setEnabled(false);
-    QTimer::singleShot(0, this, &CarScopePage::exportSlice);
+    m_export->slices.start();
 }
 
 void CarScopePage::exportSlice()
 {
-    if (!m_export)
+    // The progress dialog runs the event loop while it updates; a slice never starts inside one.
+    if (!m_export || m_export->inSlice)
         return;
+    m_export->inSlice = true;
     using Step = CarExport::ScopeCsvWriter::Step;
     CarExport::ScopeCsvWriter &writer = *m_export->writer;
     QElapsedTimer clock;
@@ -531,18 +549,18 @@ void CarScopePage::exportSlice()
     do
         step = writer.write(kExportBatchLines);
     while (step == Step::More && clock.elapsed() < kExportSliceMs);
+    m_export->progress->setValue(step == Step::Done ? writer.lines() : writer.linesWritten());
+    m_export->inSlice = false;
 
     switch (step) {
     case Step::More:
-        m_export->progress->setValue(writer.linesWritten());
         if (m_export->progress->wasCanceled())
             finishExport(ExportEnd::Cancelled);
-        else
-            QTimer::singleShot(0, this, &CarScopePage::exportSlice);
         break;
     case Step::Done:
-        m_export->progress->setValue(writer.lines());
-        finishExport(m_export->file.commit() ? ExportEnd::Written : ExportEnd::WriteFailed);
+        m_export->slices.stop();
+        m_export->committing.setFuture(
+            QtConcurrent::run([file = &m_export->file] { return file->commit(); }));
         break;
     case Step::WriteFailed:
         finishExport(ExportEnd::WriteFailed);
@@ -555,9 +573,14 @@ void CarScopePage::exportSlice()
 
 void CarScopePage::finishExport(ExportEnd end)
 {
-    // The progress goes and the partial file with it before anything is said.
+    // The progress goes and the partial file with it before anything is said. The rest is freed on
+    // the next turn of the event loop: this may run inside its timer's or its watcher's signal.
     const QString path = m_export->path;
-    m_export.reset();
+    m_export->slices.stop();
+    m_export->progress.reset();
+    m_export->file.cancelWriting();
+    m_retiredExport = std::move(m_export);
+    QTimer::singleShot(0, this, [this] { m_retiredExport.reset(); });
     ui->car_scope_export_csv->setEnabled(true);
     switch (end) {
     case ExportEnd::Written:

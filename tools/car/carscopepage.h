@@ -164,4 +164,5 @@ private:
     CarSavePath *m_savePath = &m_ownSavePath;
     struct CsvExport;
     std::unique_ptr<CsvExport> m_export;
+    std::unique_ptr<CsvExport> m_retiredExport;
 };
