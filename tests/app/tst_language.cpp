@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -193,6 +194,7 @@ private slots:
     void commandHelpInEnglish();
     void gpsLabelsInEnglish();
     void mapLayerNamesInEnglish();
+    void qtDialogsFollowTheLanguage();
 };
 
 void TestLanguage::choosingTheLanguage_data()
@@ -367,6 +369,20 @@ void TestLanguage::mapLayerNamesInEnglish()
     QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 5000);
     QVERIFY2(!holdsChinese(names), qPrintable(names));
     QVERIFY2(names.contains(MapView::tr("混合地图")), qPrintable(names));
+}
+
+void TestLanguage::qtDialogsFollowTheLanguage()
+{
+    const QString ok = QStringLiteral("OK");
+    if (!QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_zh_CN.qm")))
+        QSKIP("Qt's translations (qttranslations5-l10n) are not installed");
+    // The text of a message box's OK button and of the file dialog's buttons.
+    QVERIFY(installLanguage(InterfaceLanguage::Chinese));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("打开(&O)"));
+    QVERIFY(installLanguage(InterfaceLanguage::English));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), ok);
 }
 
 QTEST_MAIN(TestLanguage)
