@@ -47,7 +47,7 @@ QString recentScripts(const QDir &dir)
     static const QRegularExpression scriptName(QStringLiteral("^[0-9a-f]{32}\\.bat$"));
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-scriptProtectionSeconds);
     QString text;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*.bat")}, QDir::Files | QDir::Hidden)) {
         if (!scriptName.match(info.fileName()).hasMatch() || info.lastModified().toUTC() < since ||
             info.size() > largestScript)
             continue;
@@ -69,8 +69,10 @@ int removeStaleUpdateFiles(const QString &directory)
     static const QRegularExpression temporaryName(
         QStringLiteral("^pelmora-update-(?:([0-9]{1,19})-)?[A-Za-z0-9]{6}\\.tmp$"));
     const QDir dir(directory);
+    // The working directory may be a large folder of the user's: let the system pick the candidates.
     // Symbolic links count: removing a link of ours never touches what it points to.
-    const QFileInfoList candidates = dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+    const QFileInfoList candidates = dir.entryInfoList({QStringLiteral("pelmora-update-*.tmp")},
+                                                       QDir::Files | QDir::System | QDir::Hidden);
     QString scripts;
     bool scriptsRead = false;
     int removed = 0;
