@@ -63,8 +63,8 @@ protected:
     QwtText trackerText(const QPoint &pos) const override
     {
         QwtText t(m_text(pos), QwtText::RichText);
-        t.setBackgroundBrush(QColor(255, 255, 255, 225));
-        t.setBorderPen(QPen(QColor(160, 160, 160)));
+        t.setRenderFlags(Qt::AlignLeft | Qt::AlignTop);
+        t.setBackgroundBrush(QColor(255, 255, 255, 230));
         return t;
     }
 
