@@ -199,6 +199,8 @@ void CarScopePage::setupPlot()
     m_referenceLine = new QwtPlotMarker;
     m_referenceLine->setLineStyle(QwtPlotMarker::VLine);
     m_referenceLine->setLinePen(QColor(40, 40, 40), 0, Qt::DashDotLine);
+    m_referenceLine->setVisible(false);
+    m_referenceLine->attach(plot);
 
     m_magnifier = new QwtPlotMagnifier(plot->canvas());
     m_panner = new QwtPlotPanner(plot->canvas());
@@ -481,8 +483,7 @@ void CarScopePage::placeMarker(qint64 index)
 {
     m_markerIndex = index;
     m_referenceLine->setXValue(double(index));
-    if (!m_referenceLine->plot())
-        m_referenceLine->attach(ui->car_scope);
+    m_referenceLine->setVisible(true);
 }
 
 void CarScopePage::removeMarker()
@@ -490,7 +491,7 @@ void CarScopePage::removeMarker()
     if (m_markerIndex < 0)
         return;
     m_markerIndex = -1;
-    m_referenceLine->detach();
+    m_referenceLine->setVisible(false);
 }
 
 void CarScopePage::on_car_scope_export_csv_clicked()
