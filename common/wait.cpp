@@ -3,9 +3,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
-void waitProcessingEvents(int milliseconds)
+bool waitProcessingEvents(int milliseconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(qMax(0, milliseconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    bool timeUp = false;
+    QTimer::singleShot(qMax(0, milliseconds), Qt::PreciseTimer, &loop, [&] {
+        timeUp = true;
+        loop.quit();
+    });
     loop.exec();
+    return timeUp;
 }

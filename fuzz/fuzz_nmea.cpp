@@ -37,6 +37,8 @@ const char *const kTokens[] = {
     "$QRPLO,0420.8281,S,00030.0000,W*",
     "$QRSET,5,S,JPG,640,480*",
     "$QRSET,25,N,RGB565,0,0*",
+    "$QRSET,3,N,JPG,65535,65535*",
+    "$QRFLE,2,.bashrc*",
     "$QRFLE,5,a.txt*",
     "$QRFLE,3,..*",
     "$QRFLE,70000000,big*",
@@ -208,6 +210,9 @@ void checkEvent(const GpsEvent &e)
         FUZZ_CHECK(number.match(e.lat).hasMatch());
         FUZZ_CHECK(std::fabs(e.lat.toDouble()) < 100 && std::fabs(e.lon.toDouble()) < 1000);
         FUZZ_CHECK(move.match(e.script()).hasMatch());
+        if (e.kind == GpsEvent::SnapshotRequest)
+            FUZZ_CHECK(e.width >= 1 && e.width <= GpsParser::kMaxSnapSide && e.height >= 1 &&
+                       e.height <= GpsParser::kMaxSnapSide);
         break;
     case GpsEvent::SetZoom:
         FUZZ_CHECK(e.zoom >= 3 && e.zoom <= 19);
@@ -218,9 +223,8 @@ void checkEvent(const GpsEvent &e)
     case GpsEvent::FileStarted:
     case GpsEvent::FileComplete:
     case GpsEvent::FileAborted:
-        // Only a plain name in the working directory.
-        FUZZ_CHECK(!e.fileName.isEmpty() && e.fileName != QLatin1String(".") &&
-                   e.fileName != QLatin1String(".."));
+        // Only a plain, visible name in the working directory.
+        FUZZ_CHECK(!e.fileName.isEmpty() && !e.fileName.startsWith(QLatin1Char('.')));
         FUZZ_CHECK(!e.fileName.contains(QLatin1Char('/')) && !e.fileName.contains(QLatin1Char('\\')));
         FUZZ_CHECK(e.fileSize >= 0 && e.fileSize <= GpsParser::kMaxFileBytes);
         if (e.kind == GpsEvent::FileComplete)
@@ -229,6 +233,9 @@ void checkEvent(const GpsEvent &e)
             FUZZ_CHECK(e.received < e.fileSize);
         break;
     case GpsEvent::FileRefused:
+        break;
+    case GpsEvent::SizeRefused:
+        FUZZ_CHECK(e.askedWidth > GpsParser::kMaxSnapSide || e.askedHeight > GpsParser::kMaxSnapSide);
         break;
     }
 }

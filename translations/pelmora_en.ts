@@ -541,6 +541,18 @@ Use PNG, SVG or PDF.</translation>
         <source>下线通知:[%1:%2]  %3</source>
         <translation>Offline: [%1:%2]  %3</translation>
     </message>
+    <message>
+        <source>无法保存文件：%1（%2）</source>
+        <translation>Cannot save the file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>拒绝地图图片尺寸%1×%2：宽和高最多%3像素</source>
+        <translation>Map picture size %1×%2 refused: width and height are at most %3 pixels</translation>
+    </message>
+    <message>
+        <source>设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）</source>
+        <translation>The device is not taking its replies: map picture dropped (%1 MiB waiting to be sent)</translation>
+    </message>
 </context>
 <context>
     <name>GsmTab</name>

@@ -1,8 +1,8 @@
 // A tracking device on the GPS tab's TCP server: ten sentences a second and a map picture request
 // ("QRLOC") every second, for the given time. Reports the window's longest freeze (the longest gap
 // between two ticks of a 1 ms timer) and whether every map image reply arrived whole.
-// Run under xvfb-run: bench_gps_device [seconds [RGB565|JPG]]. Loopback only; the map asks a closed
-// local port for its tiles.
+// Run under xvfb-run: bench_gps_device [seconds [RGB565|JPG [width height]]] (320 x 240 unless given).
+// Loopback only; the map asks a closed local port for its tiles.
 #include "../support/offlinemap.h"
 #include "../support/procstatus.h"
 #include "serial/portlists.h"
@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSize>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTimer>
@@ -40,7 +41,7 @@ struct DeviceResult
 };
 
 // The device, on its own thread with a plain blocking socket.
-void runDevice(quint16 port, int seconds, const QByteArray &format, DeviceResult &out,
+void runDevice(quint16 port, int seconds, const QByteArray &format, const QSize &size, DeviceResult &out,
                std::atomic<bool> &done)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -54,7 +55,8 @@ void runDevice(quint16 port, int seconds, const QByteArray &format, DeviceResult
     }
     timeval tv{0, 20000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    const QByteArray setup = "$QRSET,14,N," + format + ",320,240*\r\n";
+    const QByteArray setup = "$QRSET,14,N," + format + "," + QByteArray::number(size.width()) + "," +
+                             QByteArray::number(size.height()) + "*\r\n";
     ::send(fd, setup.constData(), size_t(setup.size()), 0);
     const char *const sentences[] = {
         "$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n",
@@ -114,6 +116,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 60;
     const QByteArray format = argc > 2 ? QByteArray(argv[2]) : QByteArray("RGB565");
+    const QSize size = argc > 4 ? QSize(atoi(argv[3]), atoi(argv[4])) : QSize(320, 240);
 
     PortLists lists;
     GpsTab tab(&lists);
@@ -151,14 +154,14 @@ int main(int argc, char **argv)
     std::atomic<bool> done{false};
     clock.start();
     ticker.start(1);
-    std::thread device(runDevice, port, seconds, format, std::ref(result), std::ref(done));
+    std::thread device(runDevice, port, seconds, format, size, std::ref(result), std::ref(done));
     while (!done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     device.join();
     std::printf(
-        "format %s, %d s: picture requests %d, replies whole %d, malformed %d, slowest reply %lld ms, "
+        "format %s %dx%d, %d s: picture requests %d, replies whole %d, malformed %d, slowest reply %lld ms, "
         "longest freeze after the first second %lld ms, VmRSS %lld -> %lld kB\n",
-        format.constData(), seconds, result.requests, result.replies, result.bad,
+        format.constData(), size.width(), size.height(), seconds, result.requests, result.replies, result.bad,
         static_cast<long long>(result.slowestMs), static_cast<long long>(longest),
         static_cast<long long>(rssBefore), static_cast<long long>(procStatusKb("VmRSS:")));
     return result.requests == result.replies && result.bad == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "../net/loopback.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
+#include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
@@ -23,6 +24,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <functional>
+
 #include "mapstate.h"
 
 // The GPS tab through its real sources: a receiver on a pty, a device on a loopback TCP connection,
@@ -43,7 +46,14 @@ private slots:
     void mapPictureReplies_data();
     void mapPictureReplies();
     void pushedFiles();
-    void stalledFileIsGivenUp();
+    void pushedFilesStayInTheFolder();
+    void unfinishedPushKeepsTheOldFile_data();
+    void unfinishedPushKeepsTheOldFile();
+    void refusedPushEndsAfterTheStallTime();
+    void unreadRepliesAreBounded_data();
+    void unreadRepliesAreBounded();
+    void queuedRequestsLeaveWithTheirDevice_data();
+    void queuedRequestsLeaveWithTheirDevice();
     void disconnectDropsAHalfSentence();
     void failedListenSaysWhy();
 
@@ -62,6 +72,10 @@ private:
     std::unique_ptr<QTcpSocket> connectDevice();
     // Reads one map image reply: its payload, or empty when none came whole.
     static QByteArray readReply(QTcpSocket &device);
+    // Opens the GPS port on the pty board.
+    bool openPort();
+    // Files in the working directory, hidden ones too.
+    static QStringList folder();
 
     QProcess m_tiles;
     QTemporaryDir m_work;
@@ -147,6 +161,20 @@ QByteArray TestGpsTab::readReply(QTcpSocket &device)
     if (got.size() != qint64(n) + 9 || !got.endsWith(QByteArray("\xFD\x02", 2)))
         return QByteArray();
     return got.mid(7, int(n));
+}
+
+bool TestGpsTab::openPort()
+{
+    auto *box = widget<QComboBox>("gps_portBox");
+    box->setCurrentIndex(box->findText(m_boardPath));
+    widget<QPushButton>("openCloseButton_gps")->click();
+    return m_tab->portGroup()->isOpen();
+}
+
+QStringList TestGpsTab::folder()
+{
+    return QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name);
 }
 
 void TestGpsTab::receiverFillsLabelsAndMovesTheMap()
@@ -271,10 +299,15 @@ void TestGpsTab::mapPictureReplies_data()
     QTest::addColumn<QByteArray>("setup");
     QTest::addColumn<bool>("jpg");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("rgb565 default size") << QByteArray() << false << QSize(320, 240);
-    QTest::newRow("rgb565 smaller") << QByteArray("$QRSET,12,N,RGB565,160,90*\r\n") << false
-                                    << QSize(160, 90);
-    QTest::newRow("jpg") << QByteArray("$QRSET,25,N,JPG,0,0*\r\n") << true << QSize(320, 240);
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("rgb565 default size") << QByteArray() << false << QSize(320, 240) << QString();
+    QTest::newRow("rgb565 smaller") << QByteArray("$QRSET,12,N,RGB565,160,90*\r\n") << false << QSize(160, 90)
+                                    << QString();
+    QTest::newRow("jpg") << QByteArray("$QRSET,25,N,JPG,0,0*\r\n") << true << QSize(320, 240) << QString();
+    // A picture larger than 1024 a side is refused, and the size stays as it was.
+    QTest::newRow("too large keeps the size")
+        << QByteArray("$QRSET,12,N,RGB565,160,90*\r\n$QRSET,12,N,RGB565,65535,65535*\r\n") << false
+        << QSize(160, 90) << QStringLiteral("拒绝地图图片尺寸65535×65535：宽和高最多1024像素");
 }
 
 void TestGpsTab::mapPictureReplies()
@@ -282,6 +315,7 @@ void TestGpsTab::mapPictureReplies()
     QFETCH(QByteArray, setup);
     QFETCH(bool, jpg);
     QFETCH(QSize, size);
+    QFETCH(QString, notice);
     auto device = connectDevice();
     QVERIFY(device);
     if (!setup.isEmpty()) {
@@ -313,6 +347,9 @@ void TestGpsTab::mapPictureReplies()
     QVERIFY2(qBlue(logo) > qRed(logo), qPrintable(QString::number(logo, 16)));
     // The map was moved there first.
     QTRY_COMPARE(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble(), 120.5094633);
+    if (!notice.isEmpty())
+        QCOMPARE(area().count(notice), 1);
+    QVERIFY(!area().contains(QStringLiteral("拒绝地图图片尺寸")) || !notice.isEmpty());
 }
 
 void TestGpsTab::pushedFiles()
@@ -336,17 +373,182 @@ void TestGpsTab::pushedFiles()
     QVERIFY(area().contains(QStringLiteral("拒绝接收文件")));
 }
 
-void TestGpsTab::stalledFileIsGivenUp()
+void TestGpsTab::pushedFilesStayInTheFolder()
 {
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::WriteOnly) && v.write("PRECIOUS") == 8);
+    v.close();
+    QVERIFY(QFile::link(victim, QStringLiteral("link.txt")));
+    // What a file made here by the user gets: the umask's bits.
+    QFile usual(QStringLiteral("usual.txt"));
+    QVERIFY(usual.open(QIODevice::WriteOnly));
+    usual.close();
+
     auto device = connectDevice();
     QVERIFY(device);
-    device->write("$QRFLE,10,c.txt*abc");
-    QTRY_VERIFY(QFile::exists(QStringLiteral("c.txt")));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("c.txt")), GpsParser::kFileStallMs + 3000);
-    QVERIFY(area().contains(QStringLiteral("c.txt")));
+    // Hidden names are refused like "..", also behind a folder part.
+    device->write("$QRFLE,5,.bashrc*HELLO$QRFLE,5,../.profile*WORLD$GPGSV,3,1,05*00\r\n");
+    QTRY_COMPARE(label("label_gps_num_view"), QStringLiteral("05"));
+    QVERIFY(!QFile::exists(QStringLiteral(".bashrc")) && !QFile::exists(QStringLiteral(".profile")));
+    QVERIFY(!QFile::exists(QStringLiteral("../.profile")));
+    QCOMPARE(area().count(QStringLiteral("拒绝接收文件")), 2);
+
+    // A link under the pushed name is replaced by the file, not written through.
+    device->write("$QRFLE,4,link.txt*DATA$GPGSV,3,1,06*00\r\n");
+    QTRY_COMPARE(label("label_gps_num_view"), QStringLiteral("06"));
+    const QFileInfo pushed(QStringLiteral("link.txt"));
+    QVERIFY(!pushed.isSymLink());
+    QVERIFY(pushed.isFile());
+    QFile p(pushed.filePath());
+    QVERIFY(p.open(QIODevice::ReadOnly));
+    QCOMPARE(p.readAll(), QByteArray("DATA"));
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("PRECIOUS"));
+    QCOMPARE(pushed.permissions(), QFileInfo(usual).permissions());
+    QVERIFY(folder().filter(QStringLiteral(".pelmora")).isEmpty());
+    QFile::remove(QStringLiteral("link.txt"));
+    QFile::remove(QStringLiteral("usual.txt"));
+}
+
+void TestGpsTab::unfinishedPushKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("disconnect");
+    QTest::newRow("bytes stop coming") << false;
+    QTest::newRow("device leaves") << true;
+}
+
+// A push that does not finish takes nothing from the folder: the file of that name stays as it
+// was, and the half-written one is gone.
+void TestGpsTab::unfinishedPushKeepsTheOldFile()
+{
+    QFETCH(bool, disconnect);
+    QFile old(QStringLiteral("keep.txt"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("OLD") == 3);
+    old.close();
+    const QStringList before = folder();
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$QRFLE,10,keep.txt*abc");
+    QTRY_VERIFY(area().contains(QStringLiteral("QRFLE")));
+    // Until all its bytes are there, the file of that name is left alone.
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("OLD"));
+    old.close();
+    if (disconnect)
+        device->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(area().contains(QStringLiteral("文件接收中断")), GpsParser::kFileStallMs + 3000);
+    QVERIFY(area().contains(QStringLiteral("keep.txt")));
+    QCOMPARE(folder(), before);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("OLD"));
+    old.close();
+    QFile::remove(QStringLiteral("keep.txt"));
+    if (disconnect)
+        return;
     // Afterwards sentences are read again.
     device->write("$GPGSV,3,1,09*00\r\n");
     QTRY_COMPARE(label("label_gps_num_view"), QStringLiteral("09"));
+}
+
+// A refused push whose bytes never come does not swallow what follows for ever.
+void TestGpsTab::refusedPushEndsAfterTheStallTime()
+{
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$QRFLE,5,..*");
+    QTRY_VERIFY(area().contains(QStringLiteral("拒绝接收文件")));
+    QTest::qWait(GpsParser::kFileStallMs + 500);
+    device->write("$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n");
+    QTRY_COMPARE(label("label_gps_location"), QStringLiteral("3D定位"));
+}
+
+void TestGpsTab::unreadRepliesAreBounded_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("tcp device") << false;
+    QTest::newRow("serial device") << true;
+}
+
+// A device that asks for pictures and never reads them: what waits for it stays bounded, and the
+// area says so once, not once per dropped picture.
+void TestGpsTab::unreadRepliesAreBounded()
+{
+    QFETCH(bool, serial);
+    std::unique_ptr<QTcpSocket> device;
+    std::function<void(const QByteArray &)> send;
+    std::function<qint64()> unsent;
+    if (serial) {
+        QVERIFY(openPort());
+        send = [this](const QByteArray &b) { QVERIFY(m_board->write(b)); };
+        unsent = [this] { return m_tab->portGroup()->port()->bytesToWrite(); };
+    } else {
+        device = connectDevice();
+        QVERIFY(device);
+        // The device takes one byte and no more; the rest waits in the system and then in the program.
+        device->setReadBufferSize(1);
+        const int id = m_tab->server()->clientIDs().value(0);
+        send = [&device](const QByteArray &b) { device->write(b); };
+        unsent = [this, id] { return m_tab->server()->PendingBytes(id); };
+    }
+    const qint64 reply = 1024 * 1024 * 2 + 9;
+    send("$QRSET,12,N,RGB565,1024,1024*\r\n");
+    QTest::qWait(300);
+    // More pictures than the bound and every buffer of the system on the way hold.
+    send(QByteArray("$QRLOC,3020.1234,N,12030.5678,E*\r\n").repeated(24) + "$GPGSV,3,1,42*00\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(label("label_gps_num_view"), QStringLiteral("42"), 60000);
+    QVERIFY2(unsent() <= GpsTab::kMaxUnsentBytes + reply, qPrintable(QString::number(unsent())));
+    QVERIFY(unsent() > GpsTab::kMaxUnsentBytes / 2);
+    QCOMPARE(area().count(QStringLiteral("设备未取走回复，地图图片已丢弃")), 1);
+}
+
+void TestGpsTab::queuedRequestsLeaveWithTheirDevice_data()
+{
+    QTest::addColumn<bool>("stopServer");
+    QTest::newRow("device leaves") << false;
+    QTest::newRow("server stops") << true;
+}
+
+// Map moves a device asked for take three seconds each; when it goes, they go with it, and the
+// next device is served at once. The device leaves and the next one comes from timers, that is
+// while the tab is waiting between moves.
+void TestGpsTab::queuedRequestsLeaveWithTheirDevice()
+{
+    QFETCH(bool, stopServer);
+    auto first = connectDevice();
+    QVERIFY(first);
+    std::unique_ptr<QTcpSocket> next;
+    QElapsedTimer sinceSent;
+    qint64 servedAfter = -1;
+    QTimer::singleShot(1500, this, [&] {
+        if (stopServer) {
+            widget<QPushButton>("gps_tcp_server_link")->click();
+            widget<QPushButton>("gps_tcp_server_link")->click();
+        } else {
+            first->disconnectFromHost();
+        }
+    });
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!next && area().contains(QStringLiteral("下线通知")) && m_tab->server()->isListening() &&
+            m_tab->server()->clientCount() == 0) {
+            next = loopback::connectTo(m_port);
+            if (!next)
+                return;
+            next->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
+            sinceSent.start();
+        }
+        if (servedAfter < 0 && sinceSent.isValid() &&
+            label("label_latitude") == QStringLiteral("30.3353900N"))
+            servedAfter = sinceSent.elapsed();
+    });
+    watch.start(5);
+    first->write(QByteArray("$QRPLO,3020.1234,N,12030.5678,E*\r\n").repeated(20));
+    QTRY_VERIFY_WITH_TIMEOUT(servedAfter >= 0, 90000);
+    qInfo("served %lld ms after its sentence", static_cast<long long>(servedAfter));
+    QVERIFY2(servedAfter < 1000, qPrintable(QString::number(servedAfter)));
 }
 
 void TestGpsTab::disconnectDropsAHalfSentence()

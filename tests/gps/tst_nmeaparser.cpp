@@ -84,6 +84,9 @@ QStringList describe(const QList<GpsEvent> &events)
         case GpsEvent::FileRefused:
             out << QStringLiteral("file refused %1 %2").arg(e.fileName).arg(e.fileSize);
             break;
+        case GpsEvent::SizeRefused:
+            out << QStringLiteral("size refused %1x%2").arg(e.askedWidth).arg(e.askedHeight);
+            break;
         }
     }
     return out;
@@ -372,9 +375,20 @@ void TestNmeaParser::sentences_data()
         << Chunks{"$QRSET,25,S,JPG,0,0*$QRSET,3,N,RGB565,640,480*$QRLOC,3020.1234,N,12030.5678,E*"}
         << QStringList{"my_setMapType(BMAP_HYBRID_MAP);", "my_setzoom(3);", "my_setMapType(BMAP_NORMAL_MAP);",
                        "snapshot RGB565 640x480 fixed_position(120.5094633,30.3353900);"};
-    QTest::newRow("QRSET zoom bounds, other map type and format, 16-bit size")
-        << Chunks{"$QRSET,2,X,PNG,70000,-5*$QRSET,19,,,,*$QRSET,20,n,jpg,,*$QRLOC,0000.0000,S,00000.0000,W*"}
-        << QStringList{"my_setzoom(19);", "snapshot RGB565 4464x240 fixed_position(-0.0000000,-0.0000000);"};
+    QTest::newRow("QRSET zoom bounds, other map type and format, no size")
+        << Chunks{"$QRSET,2,X,PNG,,-5*$QRSET,19,,,,*$QRSET,20,n,jpg,,*$QRLOC,0000.0000,S,00000.0000,W*"}
+        << QStringList{"my_setzoom(19);", "snapshot RGB565 320x240 fixed_position(-0.0000000,-0.0000000);"};
+    // Past 1024 on either side the whole size is refused; zoom, map type and format still apply.
+    QTest::newRow("QRSET largest size")
+        << Chunks{"$QRSET,5,N,RGB565,1024,1024*$QRLOC,3020.1234,N,12030.5678,E*"}
+        << QStringList{"my_setzoom(5);", "my_setMapType(BMAP_NORMAL_MAP);",
+                       "snapshot RGB565 1024x1024 fixed_position(120.5094633,30.3353900);"};
+    QTest::newRow("QRSET size too large")
+        << Chunks{"$QRSET,0,,JPG,65535,65535*$QRSET,,,,1025,100*$QRSET,,,,0,1025*$QRSET,,,,70000,-5*"
+                  "$QRLOC,3020.1234,N,12030.5678,E*"}
+        << QStringList{"size refused 65535x65535", "size refused 1025x100", "size refused 0x1025",
+                       "size refused 70000x-5",
+                       "snapshot JPG 320x240 fixed_position(120.5094633,30.3353900);"};
     QTest::newRow("QRSET too few fields") << Chunks{"$QRSET,5,S,JPG,0*"} << QStringList{};
     QTest::newRow("QRPLO") << Chunks{"$QRPLO,0420.8281,N,11630.0000,E*"}
                            << QStringList{"map x3 fixed_position(116.5000000,4.3471350);"};
@@ -486,6 +500,9 @@ void TestNmeaParser::deviceFiles_data()
     QTest::newRow("empty name refused, bytes swallowed")
         << Chunks{"$QRFLE,3,*abc$GPGSA,A,3*"} << QStringList{"file refused  3", fix3};
     QTest::newRow("dot refused") << Chunks{"$QRFLE,3,.*abc"} << QStringList{"file refused . 3"};
+    QTest::newRow("hidden names refused")
+        << Chunks{"$QRFLE,3,.bashrc*abc$QRFLE,1,../.profile*x$GPGSA,A,3*"}
+        << QStringList{"file refused .bashrc 3", "file refused ../.profile 1", fix3};
     QTest::newRow("dot dot refused") << Chunks{"$QRFLE,3,..*a", "bc$GPGSA,A,3*"}
                                      << QStringList{"file refused .. 3", fix3};
     QTest::newRow("directory only refused")

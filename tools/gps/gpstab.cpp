@@ -10,13 +10,18 @@
 #include "tools/gps/mapview.h"
 #include "tools/net/mytcpserver.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QHostAddress>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTime>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -28,6 +33,42 @@ QString timeOfDay()
 // The most characters of data one paragraph shows: a longer chunk shows its newest part, so that
 // the area never has to cut into a paragraph (and its head) to keep its bound.
 constexpr int kShownChars = GpsTab::kAreaChars - 256;
+
+// A wait looks this often whether its device is still there.
+constexpr int kWaitStepMs = 20;
+
+// The map image reply to a picture request, made on a worker thread: cutting and encoding a
+// picture of 1024 x 1024 froze the window for more than 100 ms. The job owns copies of everything
+// it reads, so the tab may go (or the device leave) while it runs.
+struct PictureJob
+{
+    QImage page, logo;
+    int width = 0, height = 0;
+    GpsImageFormat format = GpsImageFormat::Rgb565;
+    QByteArray payload;
+    std::atomic<bool> done{false};
+
+    void run()
+    {
+        const QImage picture = MapView::cut(page, width, height, logo);
+        if (format == GpsImageFormat::Jpg) {
+            QBuffer out(&payload);
+            out.open(QIODevice::WriteOnly);
+            picture.save(&out, "JPG");
+        } else {
+            payload = rgb565Payload(picture);
+        }
+        done.store(true, std::memory_order_release);
+    }
+};
+
+// How often a wait for a picture looks whether it is ready.
+constexpr int kPictureCheckMs = 2;
+
+QString fileFailure(const QString &name, const QString &why)
+{
+    return GpsTab::tr("无法保存文件：%1（%2）").arg(name.toHtmlEscaped(), why.toHtmlEscaped());
+}
 
 } // namespace
 
@@ -42,13 +83,17 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
                                ui->parityBox_gps, ui->stopBitsBox_gps, ui->openCloseButton_gps};
     m_portGroup = new SerialPortGroup(w, lists, this);
     // The source is chosen while neither source is active.
-    connect(m_portGroup, &SerialPortGroup::portStateChanged, ui->gps_com,
-            [this](bool open) { ui->gps_com->setEnabled(!open); });
+    connect(m_portGroup, &SerialPortGroup::portStateChanged, this, [this](bool open) {
+        ui->gps_com->setEnabled(!open);
+        if (!open)
+            dropLink();
+    });
     connect(m_portGroup, &SerialPortGroup::received, this, &GpsTab::onReadyRead_gps);
 
     ui->gps_tcp_port_s->setValue(6000);
     ui->gps_tcp_server_link->setText(tr("监听"));
     m_server = new myTcpServer(this);
+    m_server->SetMaxPendingBytes(kMaxUnsentBytes);
     connect(m_server, &myTcpServer::ClientConnect, this, &GpsTab::gps_tcp_server_ClientConnect);
     connect(m_server, &myTcpServer::ClientDisConnect, this, &GpsTab::gps_tcp_server_ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &GpsTab::gps_tcp_server_readdata);
@@ -74,10 +119,6 @@ GpsTab::~GpsTab()
 {
     // Clients still connected must not report into a tab that is going away.
     disconnect(m_server, nullptr, this, nullptr);
-    if (m_file.isOpen()) {
-        m_file.close();
-        m_file.remove();
-    }
     delete ui;
 }
 
@@ -97,12 +138,20 @@ QByteArray GpsTab::gps_link_read()
     return QByteArray();
 }
 
-void GpsTab::gps_link_send(const QByteArray &bytes)
+bool GpsTab::gps_link_send(const QByteArray &bytes)
 {
-    if (m_portGroup->isOpen())
-        m_portGroup->port()->write(bytes);
-    if (m_server->isListening())
-        m_server->SendData(m_clientId, bytes);
+    bool taken = true;
+    if (m_portGroup->isOpen()) {
+        if (m_portGroup->port()->bytesToWrite() + bytes.size() > kMaxUnsentBytes)
+            taken = false;
+        else
+            m_portGroup->port()->write(bytes);
+    }
+    // The server refuses by itself past the same bound; a device that has gone is no refusal.
+    if (m_server->isListening() && m_server->clientIDs().contains(m_clientId) &&
+        !m_server->SendData(m_clientId, bytes))
+        taken = false;
+    return taken;
 }
 
 // ---- sources ----
@@ -146,6 +195,11 @@ void GpsTab::gps_process(const QString &displayHtml, const QByteArray &bytes)
         handle(m_parser.feed(next.second));
         if (!alive)
             return;
+        // Nothing more is shown or done once the program is on its way out.
+        if (m_quitting) {
+            m_queue.clear();
+            break;
+        }
         // A file's bytes keep its time-out away.
         if (m_parser.collectingFile() && m_parser.fileReceived() != fileBefore)
             m_fileStall->start();
@@ -158,18 +212,37 @@ void GpsTab::gps_process(const QString &displayHtml, const QByteArray &bytes)
 bool GpsTab::pause(int ms)
 {
     QPointer<GpsTab> alive(this);
+    const quint64 link = m_link;
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     while (!deadline.hasExpired()) {
-        waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime())));
+        const bool waited =
+            waitProcessingEvents(int(qBound<qint64>(1, deadline.remainingTime(), kWaitStepMs)));
         if (!alive)
+            return false;
+        if (!waited) {
+            m_quitting = true;
+            return false;
+        }
+        if (link != m_link)
             return false;
     }
     return true;
 }
 
+void GpsTab::dropLink()
+{
+    ++m_link;
+    m_queue.clear();
+    m_replyDropped = false;
+}
+
 void GpsTab::handle(const QList<GpsEvent> &events)
 {
+    const quint64 link = m_link;
     for (const GpsEvent &e : events) {
+        // What a device asked for leaves with it.
+        if (link != m_link)
+            return;
         switch (e.kind) {
         case GpsEvent::SetLabels:
             for (const GpsLabels::Member &m : GpsLabels::members()) {
@@ -191,29 +264,22 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             break;
         case GpsEvent::SnapshotRequest:
             m_map->run(e.script());
-            if (!pause(10))
+            if (!pause(10) || !sendSnapshot(e))
                 return;
-            sendSnapshot(e);
             break;
         case GpsEvent::FileStarted:
-            m_file.close();
-            m_file.setFileName(QDir::current().filePath(e.fileName));
-            m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            if (!m_push.begin(QDir::currentPath(), e.fileName))
+                notice(fileFailure(e.fileName, m_push.errorString()));
             m_fileStall->start();
             break;
         case GpsEvent::FileComplete:
             m_fileStall->stop();
-            if (m_file.isOpen()) {
-                m_file.write(e.data);
-                m_file.close();
-            }
+            if (m_push.isActive() && !m_push.finish(e.data))
+                notice(fileFailure(e.fileName, m_push.errorString()));
             break;
         case GpsEvent::FileAborted:
             m_fileStall->stop();
-            if (m_file.isOpen()) {
-                m_file.close();
-                m_file.remove();
-            }
+            m_push.discard();
             notice(tr("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
                        .arg(e.fileName.toHtmlEscaped())
                        .arg(e.received)
@@ -221,29 +287,51 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             break;
         case GpsEvent::FileRefused:
             notice(tr("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
+            // Its announced bytes may never come: without a time-out every later byte is swallowed.
+            m_fileStall->start();
+            break;
+        case GpsEvent::SizeRefused:
+            notice(tr("拒绝地图图片尺寸%1×%2：宽和高最多%3像素")
+                       .arg(e.askedWidth)
+                       .arg(e.askedHeight)
+                       .arg(GpsParser::kMaxSnapSide));
             break;
         }
     }
 }
 
-void GpsTab::sendSnapshot(const GpsEvent &request)
+bool GpsTab::sendSnapshot(const GpsEvent &request)
 {
-    const QImage picture = m_map->snapshot(request.width, request.height);
-    QByteArray payload;
+    auto job = std::make_shared<PictureJob>();
+    job->page = m_map->grabPage();
+    job->logo = MapView::logo().copy();
+    job->width = request.width;
+    job->height = request.height;
+    job->format = request.format;
+    QThreadPool::globalInstance()->start([job] { job->run(); });
+    // The window goes on meanwhile; replies still leave in the order they were asked for.
+    while (!job->done.load(std::memory_order_acquire))
+        if (!pause(kPictureCheckMs))
+            return false;
     if (request.format == GpsImageFormat::Jpg) {
-        const QString path = QDir::current().filePath(QStringLiteral("save.jpg"));
-        picture.save(path, "JPG");
-        QFile saved(path);
-        if (!saved.open(QIODevice::ReadOnly)) {
+        // The picture is kept beside the program, as it always was.
+        QFile saved(QDir::current().filePath(QStringLiteral("save.jpg")));
+        if (!saved.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            saved.write(job->payload) != job->payload.size()) {
             qDebug() << "open error";
-            return;
+            return true;
         }
-        payload = saved.readAll();
-    } else {
-        payload = rgb565Payload(picture);
     }
-    if (gps_link_active())
-        gps_link_send(mapImageReply(payload));
+    if (!gps_link_active())
+        return true;
+    if (gps_link_send(mapImageReply(job->payload))) {
+        m_replyDropped = false;
+    } else if (!m_replyDropped) {
+        m_replyDropped = true;
+        // Once per run of drops: a device that keeps asking would flood the area otherwise.
+        notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentBytes >> 20));
+    }
+    return true;
 }
 
 void GpsTab::gps_updata_location()
@@ -295,6 +383,7 @@ void GpsTab::on_gps_tcp_server_link_clicked()
         notice(tr("停止监听成功"));
         ui->gps_com->setEnabled(true);
     }
+    dropLink();
     clearParser();
     resetClient();
 }
@@ -311,6 +400,7 @@ void GpsTab::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port)
 {
     Q_UNUSED(clientID);
     notice(tr("下线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
+    dropLink();
     clearParser();
     resetClient();
 }

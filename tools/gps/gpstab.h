@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tools/gps/nmeaparser.h"
+#include "tools/gps/pushedfile.h"
 
-#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QWidget>
@@ -38,11 +38,16 @@ public:
     // The receive area keeps at most this many characters (whole paragraphs go first).
     static constexpr int kAreaChars = 30720;
     static constexpr int kAreaParagraphs = 2000;
+    // The most replies may wait unsent for one device, on either source. A device that asks for map
+    // pictures and never reads them would otherwise grow the program without end; beyond this,
+    // further replies are dropped (and said so once per run of drops).
+    static constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
 
     // The link to the device, whichever source is active.
     bool gps_link_active() const;
     QByteArray gps_link_read();
-    void gps_link_send(const QByteArray &bytes);
+    // False when the device has left more than kMaxUnsentBytes unread: the bytes are dropped.
+    bool gps_link_send(const QByteArray &bytes);
 
     // Shows a chunk and parses its bytes.
     void gps_process(const QString &displayHtml, const QByteArray &bytes);
@@ -61,12 +66,17 @@ private slots:
 
 private:
     void handle(const QList<GpsEvent> &events);
-    void sendSnapshot(const GpsEvent &request);
+    // False when the wait for the picture was cut short (see pause()).
+    bool sendSnapshot(const GpsEvent &request);
     void notice(const QString &html);
     void clearParser();
     void resetClient();
     void fileStalled();
-    // Waits while the window goes on; false when the tab went away meanwhile.
+    // The device went away (it disconnected, the server or the port closed): what it asked for and
+    // has not been done yet goes with it, so the next device is served at once.
+    void dropLink();
+    // Waits while the window goes on; false when the wait was cut short: the tab went away, the
+    // device that asked went away (dropLink), or the application is quitting.
     bool pause(int ms);
 
     Ui::GpsTab *ui;
@@ -75,8 +85,9 @@ private:
     MapView *m_map;
     ReceiveView *m_area;
     GpsParser m_parser;
-    QFile m_file;        // a file a device is pushing
-    QTimer *m_fileStall; // gives up on it when its bytes stop coming
+    PushedFile m_push;           // a file a device is pushing
+    QTimer *m_fileStall;         // gives up on it when its bytes stop coming
+    bool m_replyDropped = false; // a map picture was dropped since the last that went out
 
     int m_clientId = 0;
     QString m_clientIp;
@@ -86,4 +97,6 @@ private:
     // after it, in order.
     QList<QPair<QString, QByteArray>> m_queue;
     bool m_handling = false;
+    quint64 m_link = 0; // counts dropLink(): a wait that sees it change belongs to a device gone
+    bool m_quitting = false;
 };

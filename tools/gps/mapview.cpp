@@ -113,8 +113,18 @@ void MapView::run(const QString &script)
 
 QImage MapView::snapshot(int width, int height) const
 {
-    static const QImage logo(QStringLiteral(":/logo.png"));
-    return cut(m_view->grab().toImage(), width, height, logo);
+    return cut(grabPage(), width, height, logo());
+}
+
+QImage MapView::grabPage() const
+{
+    return m_view->grab().toImage();
+}
+
+QImage MapView::logo()
+{
+    static const QImage image(QStringLiteral(":/logo.png"));
+    return image;
 }
 
 QImage MapView::cut(const QImage &page, int width, int height, const QImage &logo)

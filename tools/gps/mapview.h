@@ -32,6 +32,10 @@ public:
     // The picture a device asks for: the view cut to width x height around its centre (one pixel
     // up and left of it), zero pixels where the cut goes past the view, the logo at the bottom left.
     QImage snapshot(int width, int height) const;
+    // The two halves of it: what the view shows (the window's thread only), and the cut, which any
+    // thread may make.
+    QImage grabPage() const;
+    static QImage logo();
     static QImage cut(const QImage &page, int width, int height, const QImage &logo);
 
 signals:

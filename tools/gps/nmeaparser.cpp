@@ -109,7 +109,8 @@ bool GpsEvent::operator==(const GpsEvent &o) const
 {
     return kind == o.kind && labels == o.labels && lon == o.lon && lat == o.lat && zoom == o.zoom &&
            mapType == o.mapType && format == o.format && width == o.width && height == o.height &&
-           fileName == o.fileName && fileSize == o.fileSize && received == o.received && data == o.data;
+           askedWidth == o.askedWidth && askedHeight == o.askedHeight && fileName == o.fileName &&
+           fileSize == o.fileSize && received == o.received && data == o.data;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,9 +606,18 @@ void GpsParser::onQrset(const Fields &f, QList<GpsEvent> &out)
     else if (f[3] == QLatin1String("RGB565"))
         m_format = GpsImageFormat::Rgb565;
     const int w = f[4].toInt();
+    const int h = f[5].toInt();
+    // One side too large refuses the whole size: half of it would give a picture nobody asked for.
+    if (w > kMaxSnapSide || h > kMaxSnapSide) {
+        GpsEvent e;
+        e.kind = GpsEvent::SizeRefused;
+        e.askedWidth = w;
+        e.askedHeight = h;
+        out << e;
+        return;
+    }
     if (w > 0)
         m_snapWidth = quint16(w);
-    const int h = f[5].toInt();
     if (h > 0)
         m_snapHeight = quint16(h);
 }
@@ -627,7 +637,9 @@ void GpsParser::onQrfle(const Fields &f, QList<GpsEvent> &out)
     m_file.size = size;
     GpsEvent e;
     e.fileSize = size;
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || size > kMaxFileBytes) {
+    // A leading "." covers "." and "..", and keeps a device from planting hidden files (.bashrc, a
+    // .profile) or touching the tab's own temporary files.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || size > kMaxFileBytes) {
         m_file.refused = true;
         e.kind = GpsEvent::FileRefused;
         e.fileName = sent;

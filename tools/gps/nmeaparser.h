@@ -77,7 +77,10 @@ struct GpsEvent
         FileAborted,     // fileName, fileSize, received: the bytes stopped coming (abortFile() or
                          // clear()); remove the partial file and say so
         FileRefused,     // fileName (the name as sent), fileSize: the name or size cannot be used;
-                         // the announced bytes are swallowed and nothing else is reported for them
+                         // the announced bytes are swallowed (until they stop coming: abortFile())
+                         // and nothing else is reported for them
+        SizeRefused,     // askedWidth, askedHeight (as sent): a picture size past kMaxSnapSide; the
+                         // size stays as it was
     };
 
     Kind kind = SetLabels;
@@ -89,6 +92,7 @@ struct GpsEvent
     GpsMapType mapType = GpsMapType::Normal;
     GpsImageFormat format = GpsImageFormat::Rgb565;
     quint16 width = 0, height = 0;
+    int askedWidth = 0, askedHeight = 0;
     QString fileName;
     qint64 fileSize = 0;
     qint64 received = 0;
@@ -123,6 +127,9 @@ public:
     static constexpr int kMaxSentenceBytes = 128 * 1024;
     // Largest file a device may push with "QRFLE"; a larger one is refused (its bytes swallowed).
     static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    // Largest side of the map picture a device may ask for with "QRSET": a picture costs the window
+    // its making and the link 2 bytes a pixel, so a device must not be able to ask for gigabytes.
+    static constexpr int kMaxSnapSide = 1024;
     // Time-out the tab is meant to use for a file whose bytes stop coming before it calls
     // abortFile(), counted from the last chunk that brought some.
     static constexpr int kFileStallMs = 5000;
@@ -142,8 +149,9 @@ public:
     // "QRFLE" content still to come.
     bool collectingFile() const { return m_file.active; }
     qint64 fileReceived() const { return m_file.received; }
-    // The tab's stall time-out: drops the partial file (a FileAborted event, none for a refused
-    // file) and parses whatever comes next as sentences again.
+    // The tab's stall time-out, also for a refused file (whose bytes may never come): drops the
+    // partial file (a FileAborted event, none for a refused file) and parses whatever comes next as
+    // sentences again.
     QList<GpsEvent> abortFile();
 
     // The position of the last valid GPRMC, as the labels show it ("-" for south and west).
