@@ -87,6 +87,14 @@ QString versionText()
     return QStringLiteral("TavrinPelmora %1.%2.%3").arg(1).arg(1).arg(1);
 }
 
+namespace {
+const char licenceNotice[] =
+    "Copyright (C) 2026 TavrinPelmora developers\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+} // namespace
+
 QString helpText(const QString &programName)
 {
     return QStringLiteral(
@@ -126,7 +134,7 @@ int answerCommandLine(const CommandLine &line, const QString &programName)
         std::fputs(qPrintable(helpText(name)), stdout);
         return 0;
     case CommandLine::Action::Version:
-        std::printf("%s\n", qPrintable(versionText()));
+        std::printf("%s\n%s", qPrintable(versionText()), licenceNotice);
         return 0;
     case CommandLine::Action::Error:
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(name),

@@ -54,7 +54,9 @@ void TestCommandLine::answersWithoutADisplay_data()
     QTest::addColumn<QString>("err");
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: Pelmora [OPTION]..."
                           << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "TavrinPelmora 1.1.1\n"
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << "TavrinPelmora 1.1.1\nCopyright (C) 2026 TavrinPelmora developers\n"
+                                "License GPLv3+: GNU GPL version 3 or later"
                              << "";
     QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << ""
                              << "Pelmora: unknown option '--bogus'";

@@ -20,9 +20,9 @@ grep -q ' ./usr/share/doc/pelmora/copyright$' <<<"$listing" || { echo "no copyri
 page=$(mktemp -d)
 trap 'rm -rf "$page"' EXIT
 dpkg-deb -x "$deb" "$page"
-manual=$(zcat "$page/usr/share/man/man1/pelmora.1.gz")
-for option in --lang --reset-settings --help --version PELMORA_EXTRA_PORTS; do
-  grep -q -- "${option//-/\\\\-}\|$option" <<<"$manual" || { echo "the manual page does not name $option"; exit 1; }
+manual=$(zcat "$page/usr/share/man/man1/pelmora.1.gz" | sed 's/\\-/-/g')
+for text in 'pelmora - workbench' --lang --reset-settings --help --version PELMORA_EXTRA_PORTS 'GPL'; do
+  grep -qF -- "$text" <<<"$manual" || { echo "the manual page does not say: $text"; exit 1; }
 done
 lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "lintian: clean"
