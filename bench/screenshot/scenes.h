@@ -1,32 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
 
-// What the simulated boards and peers of the pictures say: plausible data, the same at every run.
+// What the boards and peers of the README's first five minutes send, byte for byte: each function is
+// the shell or Python line given there, so a picture shows what a reader who types it will see.
+// Change one only together with its README section.
 namespace scenes {
 
-// Serial assistant: a sensor board printing a reading line, and its answer to a command line.
-QByteArray sensorReading(int tick);
-QByteArray boardAnswer(const QByteArray &command);
+// Serial assistant: `echo "hello from the board"`, then one reading every 500 ms from the shell loop
+// (n counts from 1).
+constexpr int kReadingIntervalMs = 500;
+QByteArray boardGreeting();
+QByteArray boardReading(int n);
 
-// Smart car, with the tab set to these sizes: frames K, ~K, payload, ~K, K.
-constexpr int kImageWidth = 80;
-constexpr int kImageHeight = 60;
-constexpr int kCcdPixels = 128;
-constexpr int kScopeChannels = 4;
+// Smart car, with the tab's defaults (binarised 80 x 60 image, one CCD of 128 pixels, eight int8_t
+// channels). Frames are K, 255 - K, payload, 255 - K, K.
 QByteArray carFrame(int code, const QByteArray &payload);
-// Grey camera image of a white track with black edge lines bending away ahead of the car.
-QByteArray trackImage(int frame);
-// Two CCD lines (far and near) across the same track, as the car weaves along it.
-QByteArray ccdLines(int frame);
-// One int16_t sample per channel: sine, triangle, square and sawtooth.
-QByteArray scopeSamples(int index);
+// A road bending to the right, black beside it (a set bit is black, the high bit first).
+QByteArray roadImage();
+// The weaving track under the CCD: 300 lines, one every 20 ms.
+constexpr int kCcdLines = 300;
+constexpr int kCcdIntervalMs = 20;
+QByteArray ccdTrackLine(int i);
+// Eight sine waves a radian apart: 1000 frames, one every 10 ms.
+constexpr int kScopeFrames = 1000;
+constexpr int kScopeIntervalMs = 10;
+QByteArray scopeSines(int i);
 
-// GSM: a SIM900-type module's answer to a command (without the echo).
+// GSM: the modem's answer to one command line (CR ended, without it), as the Python modem gives it.
 QByteArray modemAnswer(const QByteArray &command);
 
-// Network: a field node's report to the server, and its answer to a line the server sent.
-QByteArray nodeReport(int node);
-QByteArray nodeAnswer(const QByteArray &line);
+// Network: the line typed into the n-th client shell (n from 1), with the newline socat sends.
+QByteArray clientLine(int n);
 
 } // namespace scenes

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's pictures of the window. Each scenario works one tool as a user would: it picks
 // the port or socket in the tab's own widgets, opens it with the tab's button and lets a simulated
-// board or peer on a pseudo terminal or on 127.0.0.1 talk to it; then it saves the window.
+// board or peer on a pseudo terminal or on 127.0.0.1 talk to it, exactly as the README's first five
+// minutes tell the reader to (bench/screenshot/scenes.h); then it saves the window.
 //   pelmora_screenshot <uart|car|gsm|gps|net> <folder> [name suffix]
 // writes <folder>/<picture><suffix>.png (car makes three pictures: car-image, car-ccd, car-scope).
 //   pelmora_screenshot out.png [tab index [inner tab widget name:page index]]
@@ -37,7 +39,6 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -166,90 +167,70 @@ private:
     QByteArray m_pending;
 };
 
-// ---- serial assistant: a sensor board that prints readings and takes a few commands ----
+// ---- serial assistant: a board that greets and prints a reading every half second ----
 
 bool uart(Session &s)
 {
     s.page("tabWidget_main", 0);
+    // The two boxes the README asks to tick.
     s.widget<QCheckBox>("uart_echo")->setChecked(true);
     s.widget<QCheckBox>("uart_sendnewline_ck")->setChecked(true);
     if (!s.openPort("uart_portBox", "uart_OpenCloseButton", s.window->uartTab()->portGroup()))
         return false;
 
-    int tick = 0;
-    QTimer readings;
-    QObject::connect(&readings, &QTimer::timeout, [&] { s.board->write(scenes::sensorReading(tick++)); });
-    readings.start(250);
-    LineListener shell(s.board, '\n',
-                       [&](const QByteArray &line) { s.board->write(scenes::boardAnswer(line)); });
-
-    auto *edit = s.widget<QPlainTextEdit>("uart_sendEdit");
-    for (const char *command : {"status", "led 2 on", "rate 250"}) {
-        waitProcessingEvents(600);
-        edit->setPlainText(QString::fromLatin1(command));
-        s.click("uart_sendButton");
+    s.board->write(scenes::boardGreeting());
+    for (int n = 1; n <= 8; ++n) {
+        waitProcessingEvents(scenes::kReadingIntervalMs);
+        s.board->write(scenes::boardReading(n));
+        if (n == 4) {
+            s.widget<QPlainTextEdit>("uart_sendEdit")->setPlainText(QStringLiteral("led on"));
+            s.click("uart_sendButton");
+        }
     }
     // The byte counts in the title are taken once a second.
     waitProcessingEvents(1100);
     return s.save(QStringLiteral("uart"));
 }
 
-// ---- smart car: camera, linear CCD and oscilloscope frames from a simulated car ----
+// ---- smart car: the camera, CCD and oscilloscope frames of the README, with the tab's defaults ----
 
 bool car(Session &s)
 {
     s.page("tabWidget_main", 1);
     s.page("tabWidget", 0);
-    s.widget<QComboBox>("car_imgBox")->setCurrentIndex(1); // grey image
-    s.widget<QSpinBox>("car_img_w")->setValue(scenes::kImageWidth);
-    s.widget<QSpinBox>("car_img_h")->setValue(scenes::kImageHeight);
-    auto *ccds = s.widget<QComboBox>("car_ccd_num");
-    ccds->setCurrentIndex(ccds->findText(QStringLiteral("2")));
-    s.widget<QSpinBox>("car_ccd_line")->setValue(scenes::kCcdPixels);
-    s.widget<QSpinBox>("car_ware_num")->setValue(scenes::kScopeChannels);
-    auto *type = s.widget<QComboBox>("car_ware_type");
-    type->setCurrentIndex(type->findText(QStringLiteral("int16_t")));
-    waitProcessingEvents(200);
     if (!s.openPort("car_portBox", "car_OpenCloseButton", s.window->carTab()->portGroup()))
         return false;
 
-    for (int i = 0; i < 24; ++i) {
-        s.board->write(scenes::carFrame(1, scenes::trackImage(i)));
-        waitProcessingEvents(40);
-    }
+    s.board->write(scenes::carFrame(1, scenes::roadImage()));
     if (!s.save(QStringLiteral("car-image")))
         return false;
 
     s.page("tabWidget", 1);
-    for (int i = 0; i < 260; ++i) {
-        s.board->write(scenes::carFrame(2, scenes::ccdLines(i)));
-        if (i % 4 == 3)
-            waitProcessingEvents(15);
+    for (int i = 0; i < scenes::kCcdLines; ++i) {
+        s.board->write(scenes::carFrame(2, scenes::ccdTrackLine(i)));
+        waitProcessingEvents(scenes::kCcdIntervalMs);
     }
     if (!s.save(QStringLiteral("car-ccd")))
         return false;
 
     s.page("tabWidget", 2);
-    for (int i = 0; i <= 100; ++i) {
-        s.board->write(scenes::carFrame(3, scenes::scopeSamples(i)));
-        if (i % 4 == 3)
-            waitProcessingEvents(15);
+    for (int i = 0; i < scenes::kScopeFrames; ++i) {
+        s.board->write(scenes::carFrame(3, scenes::scopeSines(i)));
+        waitProcessingEvents(scenes::kScopeIntervalMs);
     }
     return s.save(QStringLiteral("car-scope"));
 }
 
-// ---- GSM: a SIM900-type modem that answers the one-click commands ----
+// ---- GSM: the README's modem, which answers four of the one-click commands ----
 
 bool gsm(Session &s)
 {
     s.page("tabWidget_main", 2);
     if (!s.openPort("gsm_portBox", "gsm_OpenCloseButton", s.window->gsmTab()->portGroup()))
         return false;
-    LineListener modem(s.board, '\r', [&](const QByteArray &command) {
-        // Echo is on, as a module comes up.
-        s.board->write(command + "\r" + scenes::modemAnswer(command));
-    });
-    for (const char *button : {"gsm_CGMMButton", "gsm_CPINButton", "gsm_COPSButton", "gsm_CSQButton"}) {
+    LineListener modem(s.board, '\r',
+                       [&](const QByteArray &command) { s.board->write(scenes::modemAnswer(command)); });
+    for (const char *button : {"gsm_CGMMButton", "gsm_COPSButton", "gsm_CPINButton", "gsm_CSQButton"}) {
         s.click(button);
         waitProcessingEvents(400);
     }
@@ -285,15 +266,9 @@ bool gps(Session &s)
         std::fprintf(stderr, "cannot read %s\n", qPrintable(log.fileName()));
         return false;
     }
-    // A cycle of sentences at a time, as the receiver sends them, only faster.
-    const QByteArray text = log.readAll();
-    for (int at = 0, next; at < text.size(); at = next) {
-        next = text.indexOf("$GPRMC", at + 1);
-        if (next < 0)
-            next = text.size();
-        s.board->write(text.mid(at, next - at));
-        waitProcessingEvents(30);
-    }
+    // All of it at once, as `cat` gives it.
+    if (!s.board->write(log.readAll()))
+        return false;
     auto *map = s.widget<QWebEngineView>("webView_gps");
     const bool shown = waitFor(
         [&] {
@@ -309,7 +284,7 @@ bool gps(Session &s)
     return s.save(QStringLiteral("gps"));
 }
 
-// ---- network: the TCP server page with three devices on 127.0.0.1 ----
+// ---- network: the TCP server page with three client shells on 127.0.0.1 ----
 
 quint16 serverPort()
 {
@@ -332,29 +307,28 @@ bool net(Session &s)
         std::fprintf(stderr, "the server page did not listen on %d\n", port);
         return false;
     }
-    std::vector<std::unique_ptr<QTcpSocket>> nodes;
-    for (int i = 0; i < 3; ++i) {
-        auto node = std::make_unique<QTcpSocket>();
-        node->connectToHost(QHostAddress::LocalHost, port);
-        if (!node->waitForConnected(3000)) {
-            std::fprintf(stderr, "node %d could not connect\n", i + 1);
+    // Each shell connects, then its line is typed.
+    std::vector<std::unique_ptr<QTcpSocket>> shells;
+    for (int n = 1; n <= 3; ++n) {
+        auto shell = std::make_unique<QTcpSocket>();
+        shell->connectToHost(QHostAddress::LocalHost, port);
+        if (!shell->waitForConnected(3000)) {
+            std::fprintf(stderr, "client %d could not connect\n", n);
             return false;
         }
-        nodes.push_back(std::move(node));
         waitProcessingEvents(250);
-    }
-    for (int i = 0; i < 3; ++i) {
-        nodes[i]->write(scenes::nodeReport(i));
+        shell->write(scenes::clientLine(n));
         waitProcessingEvents(350);
+        shells.push_back(std::move(shell));
     }
-    // The server answers the second node alone; the node confirms.
-    QTcpSocket *second = nodes[1].get();
-    QObject::connect(second, &QTcpSocket::readyRead,
-                     [second] { second->write(scenes::nodeAnswer(second->readAll())); });
-    s.widget<QComboBox>("cboxClient")->setCurrentIndex(2);
+    s.widget<QComboBox>("cboxClient")->setCurrentIndex(2); // after 广播, the second client
     s.widget<QPlainTextEdit>("tcp_server_textEdit")->setPlainText(QStringLiteral("interval 5"));
     s.click("tcp_server_send");
-    waitProcessingEvents(500);
+    QTcpSocket *second = shells[1].get();
+    if (!waitFor([second] { return second->bytesAvailable() > 0; })) {
+        std::fprintf(stderr, "the second client heard nothing\n");
+        return false;
+    }
     return s.save(QStringLiteral("net"));
 }
 
@@ -366,11 +340,12 @@ struct Scenario
 
 const Scenario kScenarios[] = {{"uart", uart}, {"car", car}, {"gsm", gsm}, {"gps", gps}, {"net", net}};
 
-// The board goes by the name a USB serial adapter would have, so the port lists read naturally.
+// The board goes by the README's name for the program's end of the socat pair, unless a pair of the
+// reader's holds that name already.
 QString freeBoardPath()
 {
     for (int n = 0;; ++n) {
-        const QFileInfo link(QStringLiteral("/tmp/ttyUSB%1").arg(n));
+        const QFileInfo link(n == 0 ? QStringLiteral("/tmp/pc") : QStringLiteral("/tmp/pc%1").arg(n));
         if (!link.exists() && !link.isSymLink())
             return link.filePath();
     }
@@ -418,8 +393,7 @@ int main(int argc, char *argv[])
     // No update is fetched from anywhere but a closed local port.
     qputenv("PELMORA_UPDATE_BASE_URL", "http://127.0.0.1:9/");
 
-    // The board is there before the window, as a plugged-in adapter would be: a port that arrives
-    // later is a hot-plug event, which the GPS tab reports in a message box.
+    // The board is there before the window, as the README has socat started first.
     const QString boardPath = freeBoardPath();
     PtyBoard::listPorts({boardPath});
     PtyBoard board(boardPath);
