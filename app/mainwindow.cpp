@@ -2,6 +2,7 @@
 
 #include "common/settingsstore.h"
 #include "serial/portlists.h"
+#include "serial/serialportgroup.h"
 #include "tools/car/cartab.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gsm/gsmtab.h"
@@ -57,8 +58,13 @@ MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
     m_settings->reportUnknownKeys();
 
     m_scanTimer = new QTimer(this);
+    m_scanTimer->setInterval(1000);
     connect(m_scanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
-    m_scanTimer->start(1000);
+    connect(m_uart, &UartTab::tickNeeded, this, &MainWindow::wakeTick);
+    connect(m_car->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+    connect(m_gsm->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+    // A port restored open by the settings, or counts to show, start it at once.
+    wakeTick();
 }
 
 MainWindow::~MainWindow()
@@ -78,6 +84,26 @@ QString MainWindow::versionTitle()
     return tr("TavrinPelmoraV%1.%2.%3").arg(1).arg(1).arg(1);
 }
 
+bool MainWindow::tickNeeded() const
+{
+    return m_uart->needsTick() || m_car->portGroup()->needsTick() || m_gsm->portGroup()->needsTick();
+}
+
+bool MainWindow::isTicking() const
+{
+    return m_scanTimer->isActive();
+}
+
+void MainWindow::wakeTick()
+{
+    if (!m_scanTimer->isActive() && tickNeeded())
+        m_scanTimer->start();
+}
+
+// The port lists follow the devices by themselves (PortLists); the refresh here only makes sure a
+// port that has just come back is listed before the reconnect looks for it. A port that has just
+// closed still gets this step once more, which shows its final statistics and flushes what it
+// recorded.
 void MainWindow::com_scan()
 {
     m_portLists->refresh();
@@ -86,4 +112,6 @@ void MainWindow::com_scan()
     m_car->reconnectIfLost();
     m_uart->flushReceiveFile();
     m_gsm->flushReceiveFile();
+    if (!tickNeeded())
+        m_scanTimer->stop();
 }

@@ -13,7 +13,9 @@ class QTimer;
 class UartTab;
 class Updater;
 
-// The window: five tool tabs and the one-second tick. The tools keep their own state.
+// The window: five tool tabs and the one-second tick. The tools keep their own state. The tick runs
+// only while one of them has work for it (a port open or waiting to be reopened, statistics not
+// yet shown): a window left open all day with nothing connected wakes for nothing.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     PortLists *portLists() const { return m_portLists; }
     SettingsStore *settings() const { return m_settings; }
 
+    bool isTicking() const;
+
 public slots:
     void com_scan();
 
@@ -42,6 +46,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Starts the tick if it is not running; it stops itself once no tool needs it.
+    void wakeTick();
+    bool tickNeeded() const;
+
     SettingsStore *m_settings;
     QTabWidget *m_tabs;
     PortLists *m_portLists;

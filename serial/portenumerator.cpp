@@ -5,14 +5,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <dirent.h>
 #include <libudev.h>
 
 #include <QtConcurrent>
 
 namespace {
-// Short enough that a removal is noticed well within the one-second reconnect rhythm.
-constexpr int kRescanIntervalMs = 250;
-constexpr int kTicksPerSystemScan = 4;
 
 QList<PortInfo> systemPorts()
 {
@@ -22,23 +20,20 @@ QList<PortInfo> systemPorts()
         list.append({info.portName(), info.description(), info.systemLocation()});
     return list;
 }
+
 } // namespace
 
 PortEnumerator::PortEnumerator(QObject *parent)
     : QObject(parent)
-    , m_rescanTimer(new QTimer(this))
+    , m_ttyNames(ttyNames())
+    , m_checkTimer(new QTimer(this))
 {
     qRegisterMetaType<PortInfo>();
-    m_system = systemPorts();
-    m_known = ports();
-    startUdevMonitor();
     connect(&m_scan, &QFutureWatcher<QList<PortInfo>>::finished, this, &PortEnumerator::onSystemScanned);
-    connect(m_rescanTimer, &QTimer::timeout, this, [this] {
-        if (++m_ticks % kTicksPerSystemScan == 0)
-            scanSystem();
-        rescan();
-    });
-    m_rescanTimer->start(kRescanIntervalMs);
+    m_scan.setFuture(QtConcurrent::run(systemPorts));
+    startUdevMonitor();
+    connect(m_checkTimer, &QTimer::timeout, this, &PortEnumerator::check);
+    m_checkTimer->start(kCheckIntervalMs);
 }
 
 PortEnumerator::~PortEnumerator()
@@ -50,7 +45,31 @@ PortEnumerator::~PortEnumerator()
         udev_unref(m_udev);
 }
 
-QList<PortInfo> PortEnumerator::ports() const
+QByteArray PortEnumerator::ttyNames()
+{
+    QByteArray names;
+    DIR *dir = ::opendir("/sys/class/tty");
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        names += entry->d_name;
+        names += '\n';
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void PortEnumerator::takeFirstScan()
+{
+    if (!m_firstScanPending)
+        return;
+    m_firstScanPending = false;
+    m_scan.waitForFinished();
+    m_system = m_scan.result();
+    m_known = presentPorts();
+}
+
+QList<PortInfo> PortEnumerator::presentPorts() const
 {
     QList<PortInfo> list = m_system;
     const QStringList extras =
@@ -60,6 +79,12 @@ QList<PortInfo> PortEnumerator::ports() const
             list.append({path, QString(), path});
     }
     return list;
+}
+
+QList<PortInfo> PortEnumerator::ports()
+{
+    takeFirstScan();
+    return presentPorts();
 }
 
 void PortEnumerator::rescan()
@@ -77,6 +102,17 @@ void PortEnumerator::rescan()
         if (!before.contains(p))
             emit deviceDiscovered(p);
     }
+    emit portsChanged();
+}
+
+void PortEnumerator::check()
+{
+    const QByteArray names = ttyNames();
+    if (names != m_ttyNames) {
+        m_ttyNames = names;
+        scanSystem();
+    }
+    rescan();
 }
 
 void PortEnumerator::scanSystem()
@@ -90,8 +126,12 @@ void PortEnumerator::scanSystem()
 
 void PortEnumerator::onSystemScanned()
 {
-    m_system = m_scan.result();
-    rescan();
+    if (m_firstScanPending) {
+        takeFirstScan();
+    } else {
+        m_system = m_scan.result();
+        rescan();
+    }
     if (m_scanAgain) {
         m_scanAgain = false;
         scanSystem();
@@ -117,5 +157,7 @@ void PortEnumerator::onUdevActivity()
 {
     while (udev_device *dev = udev_monitor_receive_device(m_monitor))
         udev_device_unref(dev);
+    // The names have changed too: no second scan for the same event at the next look.
+    m_ttyNames = ttyNames();
     scanSystem();
 }

@@ -7,6 +7,7 @@ PortLists::PortLists(QObject *parent)
     : QObject(parent)
     , m_enumerator(new PortEnumerator(this))
 {
+    connect(m_enumerator, &PortEnumerator::portsChanged, this, &PortLists::refresh);
 }
 
 void PortLists::addList(QComboBox *box)

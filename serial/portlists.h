@@ -10,7 +10,8 @@ class QComboBox;
 
 // The port lists of the serial tabs. Each list is filled once when its tab is set up; after that
 // refresh() rebuilds all of them together whenever the set or the order of port names changed,
-// keeping each list's selection by name.
+// keeping each list's selection by name. It runs whenever the enumerator reports a change, so the
+// lists follow the devices without anyone polling them.
 class PortLists : public QObject
 {
     Q_OBJECT

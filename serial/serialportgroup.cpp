@@ -78,6 +78,8 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);
     connect(m_port, &SerialPort::deviceRemoved, this, &SerialPortGroup::handleRemoval);
     connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::readWaiting);
+    if (m_w.reconnect)
+        connect(m_w.reconnect, &QCheckBox::toggled, this, &SerialPortGroup::tickNeeded);
 }
 
 void SerialPortGroup::remember(const SettingsGroup &settings)
@@ -113,6 +115,12 @@ void SerialPortGroup::setControls(bool open)
         w->setEnabled(!open);
     m_w.openCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
     emit portStateChanged(open);
+    emit tickNeeded();
+}
+
+bool SerialPortGroup::needsTick() const
+{
+    return isOpen() || (m_lost && !m_remembered.isEmpty() && m_w.reconnect && m_w.reconnect->isChecked());
 }
 
 void SerialPortGroup::toggle()
@@ -185,9 +193,10 @@ void SerialPortGroup::handleRemoval()
 {
     if (!isOpen())
         return;
-    close();
+    // Lost before the close is announced, so that whoever hears of it knows a reopen is due.
     if (m_w.reconnect)
         m_lost = true;
+    close();
     if (!m_w.suppressErrors || !m_w.suppressErrors->isChecked())
         Dialogs::information(m_dialogParent, tr(kErrorTitle), tr(kRemovedText));
 }

@@ -45,6 +45,9 @@ public:
     bool portLost() const { return m_lost; }
     QString rememberedName() const { return m_remembered; }
 
+    // The one-second tick has work here: a port is open, or a lost one waits to be reopened.
+    bool needsTick() const;
+
     // The button's action: closes an open port, opens a closed one.
     void toggle();
     // The one-second step: reopens a lost port once it is listed again.
@@ -64,6 +67,8 @@ signals:
     // What the port had waiting at one 10 ms tick, read as one chunk. The display, a recorder and
     // a parser each take it without knowing each other.
     void received(const QByteArray &chunk);
+    // needsTick() may have become true.
+    void tickNeeded();
 
 private:
     void setControls(bool open);

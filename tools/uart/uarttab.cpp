@@ -63,6 +63,7 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
                                ui->uart_iserror_check, ui->uart_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &UartTab::uart_set_port_controls);
+    connect(m_portGroup, &SerialPortGroup::tickNeeded, this, &UartTab::tickNeeded);
     // Each takes the chunk in the order of the receive steps: send back and count, record, show.
     connect(m_portGroup, &SerialPortGroup::received, this, &UartTab::uart_read);
     connect(m_portGroup, &SerialPortGroup::received, m_recorder, &ReceiveRecorder::record);
@@ -161,15 +162,24 @@ void UartTab::on_uart_recv_cleannumButton_clicked()
     m_received = 0;
     m_sent = 0;
     m_previousReceived = 0;
+    emit tickNeeded();
 }
 
 void UartTab::updateStatistics()
 {
+    m_shownReceived = m_received;
+    m_shownSent = m_sent;
+    m_shownSpeed = m_received - m_previousReceived;
     ui->uart_recvgroup->setTitle(tr("接收区：共接收%1字节，速度%2字节/秒。共发送%3字节。")
-                                     .arg(QString::number(m_received),
-                                          QString::number(m_received - m_previousReceived),
-                                          QString::number(m_sent)));
+                                     .arg(QString::number(m_shownReceived), QString::number(m_shownSpeed),
+                                          QString::number(m_shownSent)));
     m_previousReceived = m_received;
+}
+
+bool UartTab::needsTick() const
+{
+    return m_portGroup->needsTick() || m_received != m_shownReceived || m_sent != m_shownSent ||
+           m_shownSpeed != 0;
 }
 
 void UartTab::flushReceiveFile()

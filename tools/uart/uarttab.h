@@ -34,6 +34,9 @@ public:
     void reconnectIfLost();
     void updateStatistics();
     void flushReceiveFile();
+    // The tick has work here: the port's (see SerialPortGroup), or statistics that are not shown
+    // yet or still show a speed.
+    bool needsTick() const;
 
     quint64 receivedCount() const { return m_received; }
     quint64 sentCount() const { return m_sent; }
@@ -43,6 +46,10 @@ public:
     // end: the receive area also keeps only about this many of the newest characters.
     // Every insertion lays the last block out again, so this also bounds the cost of one poll.
     static constexpr int kReceiveAreaChars = 32 * 1024;
+
+signals:
+    // needsTick() may have become true.
+    void tickNeeded();
 
 public slots:
     void uart_set_port_controls(bool open);
@@ -103,6 +110,10 @@ private:
     quint64 m_received = 0;
     quint64 m_sent = 0;
     quint64 m_previousReceived = 0;
+    // What the statistics title shows.
+    quint64 m_shownReceived = 0;
+    quint64 m_shownSent = 0;
+    quint64 m_shownSpeed = 0;
 
     std::unique_ptr<StreamDisplay> m_display;
     ReceiveRecorder *m_recorder;
