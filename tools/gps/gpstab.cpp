@@ -296,6 +296,10 @@ void GpsTab::handle(const QList<GpsEvent> &events)
                        .arg(e.askedHeight)
                        .arg(GpsParser::kMaxSnapSide));
             break;
+        case GpsEvent::Fix:
+        case GpsEvent::FixAltitude:
+        case GpsEvent::Satellites:
+            break;
         }
     }
 }
