@@ -237,6 +237,22 @@ void checkEvent(const GpsEvent &e)
     case GpsEvent::SizeRefused:
         FUZZ_CHECK(e.askedWidth > GpsParser::kMaxSnapSide || e.askedHeight > GpsParser::kMaxSnapSide);
         break;
+    case GpsEvent::Fix:
+        FUZZ_CHECK(number.match(e.lon).hasMatch() && number.match(e.lat).hasMatch());
+        FUZZ_CHECK(std::isfinite(e.fix.latitude) && std::fabs(e.fix.latitude) < 100);
+        FUZZ_CHECK(std::isfinite(e.fix.longitude) && std::fabs(e.fix.longitude) < 1000);
+        // The full-precision value and the page's truncated text are the same position.
+        FUZZ_CHECK(std::fabs(e.fix.latitude - e.lat.toDouble()) < 1e-6);
+        FUZZ_CHECK(std::fabs(e.fix.longitude - e.lon.toDouble()) < 1e-6);
+        break;
+    case GpsEvent::FixAltitude:
+        FUZZ_CHECK(e.fix.altitude && std::isfinite(*e.fix.altitude));
+        break;
+    case GpsEvent::Satellites:
+        FUZZ_CHECK(e.talker.size() == 2 && e.signal.size() <= 1 && e.satellites.size() <= 64);
+        for (const GpsSatellite &s : e.satellites)
+            FUZZ_CHECK(s.prn >= 0 && s.elevation <= 90 && s.azimuth <= 359 && s.snr <= 99);
+        break;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -87,6 +89,10 @@ QStringList describe(const QList<GpsEvent> &events)
         case GpsEvent::SizeRefused:
             out << QStringLiteral("size refused %1x%2").arg(e.askedWidth).arg(e.askedHeight);
             break;
+        case GpsEvent::Fix:
+        case GpsEvent::FixAltitude:
+        case GpsEvent::Satellites:
+            break; // what the trail, the track and the sky view take; tested on their own
         }
     }
     return out;
@@ -150,6 +156,14 @@ private slots:
     void cutAnywhere();
     void receiverLogs_data();
     void receiverLogs();
+    void gnssLogs_data();
+    void gnssLogs();
+    void satellitesInViewSum_data();
+    void satellitesInViewSum();
+    void satelliteCycles_data();
+    void satelliteCycles();
+    void fixAltitude_data();
+    void fixAltitude();
     void mapImageReplyFrame_data();
     void mapImageReplyFrame();
     void rgb565Pixels();
@@ -362,10 +376,28 @@ void TestNmeaParser::sentences_data()
     QTest::newRow("GPGLL does nothing")
         << Chunks{"$GPGLL,4002.10504,N,07531.20524,W,143300.00,A,A*79"} << QStringList{};
 
-    QTest::newRow("other talkers and lookalikes")
-        << Chunks{"$GNRMC,092837.00,A,4804.14430,N,01621.53949,E,0.320,,210615,,,A*65\r\n"
-                  "$gpgsa,A,3*\r\n$PQGSA,A,3*\r\n$GPGSAX,A,3*\r\n$GPGS,A,3*\r\n$ GPGSA,A,3*\r\n$GNGSA,A,3*"}
-        << QStringList{};
+    QTest::newRow("lookalikes") << Chunks{"$gpgsa,A,3*\r\n$PQGSA,A,3*\r\n$GPGSAX,A,3*\r\n$GPGS,A,3*\r\n$ "
+                                          "GPGSA,A,3*\r\n$GXGSA,A,3*\r\n"
+                                          "$GNGNS,A,3*\r\n$PSRF,GSA,3*\r\n$GPZDA,A,3*\r\n$gnRMC,092837.00,A,"
+                                          "4804.14430,N,01621.53949,E*"}
+                                << QStringList{};
+    // Every talker's sentences act as the GPS ones do.
+    const QStringList rmcCombined{
+        "map fixed_position(16.3589915,48.0690716);", "label_latitude=48.0690716N",
+        u8("label_latitude_2==48°04.14430'N"),        "label_longitude=016.3589915E",
+        u8("label_longitude_2==016°21.53949'E"),      u8("label_gps_utc_data=2015年06月21日"),
+        u8("label_gps_utc_time=09时28分37.000秒"),    u8("label_gps_utc8_data=2015年06月21日"),
+        u8("label_gps_utc8_time=17时28分37.000秒")};
+    QTest::newRow("GNRMC") << Chunks{"$GNRMC,092837.00,A,4804.14430,N,01621.53949,E,0.320,,210615,,,A*65\r\n"}
+                           << rmcCombined;
+    for (const char *talker : {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "QZ", "GI"}) {
+        const QByteArray t(talker);
+        QTest::addRow("%s: GSA, GGA, VTG, GLL", talker)
+            << Chunks{"$" + t + "GSA,A,2*\r\n$" + t + "GGA,,,,,,,07,,12.5,M*\r\n$" + t +
+                      "VTG,,T,,M,,N,3.6,K*\r\n$" + t + "GLL,4804.14430,N,01621.53949,E*"}
+            << QStringList{u8("label_gps_location=2D定位"), u8("label_lgps_high=12.5米"), "label_gps_num=07",
+                           "label_gps_seed=1.000m/s", "label_gps_seed_2==3.6km/h"};
+    }
 
     QTest::newRow("QRSET keeps zoom above 19, satellite map, JPG, keeps size")
         << Chunks{"$QRSET,25,S,JPG,0,0*", "$QRLOC,3020.1234,N,12030.5678,E*"}
@@ -811,8 +843,24 @@ void TestNmeaParser::receiverLogs_data()
                                                  {"label_gps_location", u8("未定位")}}
                                        << 48.149988333 << 11.584663333;
     // GN talkers only: nothing but the one GP sentence, GPGSV.
-    QTest::newRow("hab-gpspi") << "hab-gpspi.log" << Labels{{"label_gps_num_view", "14"}} << none << none;
-    // GP sentences only, among other talkers and PQ lookalikes.
+    // A combined receiver: GN for the fix, GP and GL satellites in view (14 + 9).
+    QTest::newRow("hab-gpspi") << "hab-gpspi.log"
+                               << Labels{{"label_latitude", "48.0690716N"},
+                                         {"label_latitude_2", u8("=48°04.14430'N")},
+                                         {"label_longitude", "016.3589915E"},
+                                         {"label_longitude_2", u8("=016°21.53949'E")},
+                                         {"label_gps_utc_data", u8("2015年06月21日")},
+                                         {"label_gps_utc_time", u8("09时28分37.000秒")},
+                                         {"label_gps_utc8_data", u8("2015年06月21日")},
+                                         {"label_gps_utc8_time", u8("17时28分37.000秒")},
+                                         {"label_gps_seed", "0.164m/s"},
+                                         {"label_gps_seed_2", "=0.592km/h"},
+                                         {"label_lgps_high", u8("204.8米")},
+                                         {"label_gps_num", "10"},
+                                         {"label_gps_num_view", "23"},
+                                         {"label_gps_location", u8("3D定位")}}
+                               << 48.069071667 << 16.358991500;
+    // GP fixes among other talkers and PQ lookalikes; in view GL 8 + GA 3 + GP 12.
     QTest::newRow("quectel-eg25-g-2") << "quectel-eg25-g-2.log"
                                       << Labels{{"label_latitude", "60.0222725N"},
                                                 {"label_latitude_2", u8("=60°01.336351'N")},
@@ -826,7 +874,7 @@ void TestNmeaParser::receiverLogs_data()
                                                 {"label_gps_seed_2", "=0.0km/h"},
                                                 {"label_lgps_high", u8("13.9米")},
                                                 {"label_gps_num", "05"},
-                                                {"label_gps_num_view", "12"},
+                                                {"label_gps_num_view", "23"},
                                                 {"label_gps_location", u8("3D定位")}}
                                       << 60.022272517 << 30.236150117;
 }
@@ -872,6 +920,188 @@ void TestNmeaParser::receiverLogs()
             QVERIFY2(std::fabs(numbers[1].toDouble() - gpsdLat) < 2e-7, qPrintable(lastMove));
         }
     }
+}
+
+using TalkerCounts = QMap<QString, int>;
+
+void TestNmeaParser::gnssLogs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("inView");
+    // Satellites of each talker's last GSV cycle (the last "in view" field of its GSV).
+    QTest::addColumn<TalkerCounts>("cycles");
+    QTest::newRow("u-blox ZED-F9P") << "ublox-zed-f9p-nmea.log"
+                                    << "41" << TalkerCounts{{"GP", 12}, {"GL", 10}, {"GA", 9}, {"GB", 10}};
+    QTest::newRow("SiRFstarV") << "sirfstarv-nmea.log"
+                               << "22" << TalkerCounts{{"GP", 11}, {"GL", 11}};
+    QTest::newRow("u-blox 8") << "rx210.log"
+                              << "17" << TalkerCounts{{"GP", 8}, {"GL", 9}};
+    QTest::newRow("Telit SL869") << "sl869.log"
+                                 << "19" << TalkerCounts{{"GP", 10}, {"GL", 8}, {"QZ", 1}};
+}
+
+// Multi-constellation receivers: the fixes land where gpsd puts them, at full precision, and
+// the satellites in view are the sum over the talkers.
+void TestNmeaParser::gnssLogs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, inView);
+    QFETCH(TalkerCounts, cycles);
+    const QString dir = QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea-gnss");
+    QFile log(dir + QLatin1Char('/') + file), chk(log.fileName() + QStringLiteral(".chk"));
+    if (!log.exists())
+        QSKIP("the multi-constellation logs are not here");
+    QVERIFY(log.open(QIODevice::ReadOnly) && chk.open(QIODevice::ReadOnly));
+    // By time of day: gpsd moves one receiver's dates across a week rollover.
+    QMap<QTime, QPair<double, double>> gpsd;
+    for (const QByteArray &line : chk.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("class") == "TPV" && o.contains("lat"))
+            gpsd.insert(QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs).time(),
+                        {o.value("lat").toDouble(), o.value("lon").toDouble()});
+    }
+    QVERIFY(!gpsd.isEmpty());
+
+    GpsParser p;
+    QList<GpsEvent> events;
+    for (const QByteArray &c : irregularChunks(log.readAll(), 99, 300))
+        events << p.feed(c);
+    int fixes = 0, matched = 0;
+    TalkerCounts lastCycle;
+    for (const GpsEvent &e : events) {
+        if (e.kind == GpsEvent::Satellites)
+            lastCycle[e.talker] = e.satellites.size();
+        if (e.kind != GpsEvent::Fix)
+            continue;
+        ++fixes;
+        QVERIFY(e.fix.utc.isValid());
+        if (!gpsd.contains(e.fix.utc.time()))
+            continue;
+        ++matched;
+        const auto at = gpsd.value(e.fix.utc.time());
+        QVERIFY2(std::fabs(e.fix.latitude - at.first) < 1e-9 && std::fabs(e.fix.longitude - at.second) < 1e-9,
+                 qPrintable(e.fix.utc.toString(Qt::ISODate)));
+    }
+    QVERIFY(fixes >= 8);
+    QVERIFY2(matched * 2 > fixes, qPrintable(QStringLiteral("%1 of %2").arg(matched).arg(fixes)));
+    QCOMPARE(lastCycle, cycles);
+    QCOMPARE(*p.labels().label_gps_num_view, inView);
+    QVERIFY(p.labels().label_latitude && p.labels().label_lgps_high && p.labels().label_gps_location);
+}
+
+void TestNmeaParser::satellitesInViewSum_data()
+{
+    // Each step: the clock in ms, then a GSV talker and its "in view" field.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("GPS alone shows its field as sent")
+        << QStringList{"0 GP 07", "500 GP 08"} << QStringList{"07", "08"};
+    QTest::newRow("sum over talkers, latest of each")
+        << QStringList{"0 GP 07", "10 GL 05", "20 GA 03", "1000 GP 09", "1010 BD 02"}
+        << QStringList{"07", "12", "15", "17", "19"};
+    QTest::newRow("silent for 10 s drops out")
+        << QStringList{"0 GP 07", "10 GL 05", "9999 GP 08", "10010 GP 06", "20010 GL 04"}
+        << QStringList{"07", "12", "13", "06", "04"};
+    QTest::newRow("empty field changes nothing") << QStringList{"0 GP 07", "10 GL "} << QStringList{"07"};
+}
+
+void TestNmeaParser::satellitesInViewSum()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, shown);
+    GpsParser p;
+    qint64 now = 0;
+    p.setClock([&now] { return now; });
+    QStringList got;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        now = parts[0].toLongLong();
+        for (const GpsEvent &e : p.feed("$" + parts[1].toLatin1() + "GSV,3,1," + parts[2].toLatin1() + "*"))
+            if (e.kind == GpsEvent::SetLabels)
+                got << *e.labels.label_gps_num_view;
+    }
+    QCOMPARE(got, shown);
+}
+
+void TestNmeaParser::satelliteCycles_data()
+{
+    QTest::addColumn<QByteArray>("sentences");
+    // "talker/signal: prn elevation azimuth snr, ..." per finished cycle, -1 for an empty field.
+    QTest::addColumn<QStringList>("cycles");
+    QTest::newRow("two messages, empty SNR and a short last one")
+        << QByteArray("$GPGSV,2,1,05,02,86,086,,04,40,133,38,05,20,023,39,09,36,327,*7F\r\n"
+                      "$GPGSV,2,2,05,10,31,083,38,,,,,,,,,,,,*74\r\n")
+        << QStringList{"GP/: 2 86 86 -1, 4 40 133 38, 5 20 23 39, 9 36 327 -1, 10 31 83 38"};
+    QTest::newRow("NMEA 4.10 signal IDs keep their own cycles")
+        << QByteArray("$GPGSV,1,1,01,05,06,110,19,1*60\r\n$GLGSV,1,1,01,65,53,144,,3*7A\r\n"
+                      "$GPGSV,1,1,01,05,06,110,,6*63\r\n")
+        << QStringList{"GP/1: 5 6 110 19", "GL/3: 65 53 144 -1", "GP/6: 5 6 110 -1"};
+    QTest::newRow("message out of turn spoils its cycle")
+        << QByteArray("$GBGSV,2,1,02,21,41,301,30*\r\n$GBGSV,2,1,02,21,41,301,31*\r\n"
+                      "$GAGSV,2,2,02,22,82,135,*\r\n$GBGSV,2,2,02,22,82,135,*\r\n"
+                      "$GAGSV,2,1,02,07,23,126,*\r\n$GAGSV,3,2,02,12,,,*\r\n")
+        << QStringList{"GB/: 21 41 301 31, 22 82 135 -1"};
+    QTest::newRow("fields out of range are empty")
+        << QByteArray("$QZGSV,1,1,01,193,91,360,100*\r\n$GIGSV,1,1,01,x,10,10,10*\r\n")
+        << QStringList{"QZ/: 193 -1 -1 -1", "GI/: "};
+}
+
+void TestNmeaParser::satelliteCycles()
+{
+    QFETCH(QByteArray, sentences);
+    QFETCH(QStringList, cycles);
+    GpsParser p;
+    QStringList got;
+    for (const GpsEvent &e : p.feed(sentences)) {
+        if (e.kind != GpsEvent::Satellites)
+            continue;
+        QStringList sats;
+        for (const GpsSatellite &s : e.satellites)
+            sats << QStringLiteral("%1 %2 %3 %4").arg(s.prn).arg(s.elevation).arg(s.azimuth).arg(s.snr);
+        got << e.talker + QLatin1Char('/') + e.signal + QStringLiteral(": ") +
+                   sats.join(QStringLiteral(", "));
+    }
+    QCOMPARE(got, cycles);
+}
+
+void TestNmeaParser::fixAltitude_data()
+{
+    QTest::addColumn<QByteArray>("sentences");
+    // Per Fix: its altitude ("-" none); "+a" for a later FixAltitude.
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray rmc = "$GNRMC,003956.00,A,4552.65403,S,17030.00668,E,0.025,,120419,,,A,V*07\r\n";
+    QTest::newRow("GGA before, same second")
+        << "$GPGGA,003956.00,4552.65403,S,17030.00668,E,1,12,0.64,14.2,M,1.8,M,,*\r\n" + rmc
+        << QStringList{"14.2"};
+    QTest::newRow("GGA after, same second, once")
+        << rmc + "$GNGGA,003956.50,4552.65403,S,17030.00668,E,1,12,0.64,14.3,M,1.8,M,,*\r\n"
+                 "$GLGGA,003956.00,4552.65403,S,17030.00668,E,1,12,0.64,14.9,M,1.8,M,,*\r\n"
+        << QStringList{"-", "+14.3"};
+    QTest::newRow("GGA of another second") << "$GNGGA,003955.00,,,,,1,12,0.64,14.2,M,1.8,M,,*\r\n" + rmc +
+                                                  "$GNGGA,003957.00,,,,,1,12,0.64,14.2,M,1.8,M,,*\r\n"
+                                           << QStringList{"-"};
+    QTest::newRow("GGA without altitude") << rmc + "$GNGGA,003956.00,,,,,0,00,,,M,,M,,*\r\n"
+                                          << QStringList{"-"};
+}
+
+void TestNmeaParser::fixAltitude()
+{
+    QFETCH(QByteArray, sentences);
+    QFETCH(QStringList, expected);
+    GpsParser p;
+    QStringList got;
+    for (const GpsEvent &e : p.feed(sentences)) {
+        if (e.kind == GpsEvent::Fix) {
+            got << (e.fix.altitude ? QString::number(*e.fix.altitude) : QStringLiteral("-"));
+            QCOMPARE(e.fix.utc, QDateTime(QDate(2019, 4, 12), QTime(0, 39, 56), Qt::UTC));
+            QCOMPARE(e.fix.latitude, -(45 + 52.65403 / 60));
+            QCOMPARE(e.fix.longitude, 170 + 30.00668 / 60);
+            QCOMPARE(e.script(), QString());
+        } else if (e.kind == GpsEvent::FixAltitude) {
+            got << QLatin1Char('+') + QString::number(*e.fix.altitude);
+        }
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestNmeaParser::mapImageReplyFrame_data()

@@ -3,6 +3,7 @@
 #include "serial/conversions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStringRef>
 #include <QVarLengthArray>
@@ -110,7 +111,8 @@ bool GpsEvent::operator==(const GpsEvent &o) const
     return kind == o.kind && labels == o.labels && lon == o.lon && lat == o.lat && zoom == o.zoom &&
            mapType == o.mapType && format == o.format && width == o.width && height == o.height &&
            askedWidth == o.askedWidth && askedHeight == o.askedHeight && fileName == o.fileName &&
-           fileSize == o.fileSize && received == o.received && data == o.data;
+           fileSize == o.fileSize && received == o.received && data == o.data && fix == o.fix &&
+           talker == o.talker && signal == o.signal && satellites == o.satellites;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,6 +211,12 @@ QTime parseTime(QStringView f)
     return QTime(hh, mm, ss, centis * 10);
 }
 
+bool sameSecond(const QTime &a, const QTime &b)
+{
+    return a.isValid() && b.isValid() && a.hour() == b.hour() && a.minute() == b.minute() &&
+           a.second() == b.second();
+}
+
 // The parts one after another, in one allocation.
 QString joined(std::initializer_list<QStringView> parts)
 {
@@ -264,6 +272,20 @@ QString gpsDegreesMinutesText(QStringView field, QStringView hemisphere)
         before = field.size();
     const qsizetype deg = qMax<qsizetype>(before - 2, 0);
     return joined({u"=", field.left(deg), u"\u00B0", field.mid(deg), u"'", hemisphere});
+}
+
+std::optional<double> gpsCoordValue(QStringView field, QStringView hemisphere)
+{
+    if (gps_coord_text(field).isEmpty())
+        return std::nullopt;
+    const int deg = field.indexOf(QLatin1Char('.')) == 4 ? 2 : 3;
+    double whole = 0;
+    for (int i = 0; i < deg; ++i)
+        whole = whole * 10 + digit(field[i]);
+    const double minutes = field.mid(deg).toString().toDouble();
+    const double v = whole + minutes / 60;
+    const bool positive = hemisphere == QLatin1String("N") || hemisphere == QLatin1String("E");
+    return positive ? v : -v;
 }
 
 QString gpsMapNumber(QStringView degrees)
@@ -349,19 +371,51 @@ struct GpsParser::Fields
 
 // Compared in this order, exactly and case-sensitively.
 const GpsParser::Entry GpsParser::kTable[] = {
-    {"QRLOC", 5, 5, &GpsParser::onQrloc},  {"QRPLO", 5, 5, &GpsParser::onQrplo},
-    {"QRSET", 5, 6, &GpsParser::onQrset},  {"QRFLE", 5, 3, &GpsParser::onQrfle},
-    {"GPRMC", 5, 10, &GpsParser::onGprmc}, {"GPVTG", 5, 8, &GpsParser::onGpvtg},
-    {"GPGGA", 5, 10, &GpsParser::onGpgga}, {"GPGSA", 5, 3, &GpsParser::onGpgsa},
-    {"GPGSV", 5, 4, &GpsParser::onGpgsv},  {"GPGLL", 5, 1, &GpsParser::onGpgll},
+    {"QRLOC", 5, 5, &GpsParser::onQrloc, false}, {"QRPLO", 5, 5, &GpsParser::onQrplo, false},
+    {"QRSET", 5, 6, &GpsParser::onQrset, false}, {"QRFLE", 5, 3, &GpsParser::onQrfle, false},
+    {"RMC", 3, 10, &GpsParser::onGprmc, true},   {"VTG", 3, 8, &GpsParser::onGpvtg, true},
+    {"GGA", 3, 10, &GpsParser::onGpgga, true},   {"GSA", 3, 3, &GpsParser::onGpgsa, true},
+    {"GSV", 3, 4, &GpsParser::onGpgsv, true},    {"GLL", 3, 1, &GpsParser::onGpgll, true},
 };
+
+namespace {
+
+// Receivers name the system a sentence speaks for in its first two letters; a combined receiver
+// says GN for what it computed from all of them.
+constexpr char kTalkers[][3] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "QZ", "GI"};
+
+bool isTalker(const char *name)
+{
+    for (const char *t : kTalkers)
+        if (name[0] == t[0] && name[1] == t[1])
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool GpsParser::matches(const Entry &e, const char *name, qsizetype length)
+{
+    if (!e.anyTalker)
+        return length == e.nameLength && std::memcmp(e.name, name, size_t(length)) == 0;
+    return length == e.nameLength + 2 && isTalker(name) &&
+           std::memcmp(e.name, name + 2, size_t(e.nameLength)) == 0;
+}
 
 QList<QByteArray> GpsParser::sentenceNames()
 {
     QList<QByteArray> names;
     for (const Entry &e : kTable)
-        names << QByteArray(e.name, e.nameLength);
+        names << (e.anyTalker ? QByteArray("GP") : QByteArray()) + QByteArray(e.name, e.nameLength);
     return names;
+}
+
+QList<QByteArray> GpsParser::talkers()
+{
+    QList<QByteArray> list;
+    for (const char *t : kTalkers)
+        list << QByteArray(t, 2);
+    return list;
 }
 
 QList<GpsEvent> GpsParser::feed(const char *data, qsizetype size)
@@ -484,7 +538,7 @@ void GpsParser::handleSentence(const char *body, qsizetype size, QList<GpsEvent>
         if (nameLength < 0)
             nameLength = size;
         for (const Entry &e : kTable)
-            if (e.nameLength == nameLength && std::memcmp(e.name, body, size_t(nameLength)) == 0) {
+            if (matches(e, body, nameLength)) {
                 dispatch(e, QString::fromLatin1(body, int(size)), out);
                 return;
             }
@@ -493,8 +547,13 @@ void GpsParser::handleSentence(const char *body, qsizetype size, QList<GpsEvent>
     const QString text = bytes_to_text(QByteArray::fromRawData(body, int(size)));
     const int comma = text.indexOf(QLatin1Char(','));
     const QStringRef name = text.leftRef(comma < 0 ? text.size() : comma);
+    // A name with anything but ASCII in it is none of ours.
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return;
+    const QByteArray latin = name.toLatin1();
     for (const Entry &e : kTable)
-        if (name == QLatin1String(e.name, e.nameLength)) {
+        if (matches(e, latin.constData(), latin.size())) {
             dispatch(e, text, out);
             return;
         }
@@ -659,6 +718,7 @@ void GpsParser::onQrfle(const Fields &f, QList<GpsEvent> &out)
 void GpsParser::onGprmc(const Fields &f, QList<GpsEvent> &out)
 {
     GpsLabels l;
+    std::optional<double> fixLat, fixLon;
     if (f[2] == QLatin1String("A")) {
         QString lat, lon;
         if (signedCoords(f[3], f[4], f[5], f[6], &lat, &lon)) {
@@ -666,6 +726,8 @@ void GpsParser::onGprmc(const Fields &f, QList<GpsEvent> &out)
             m_lonText = lon;
             m_hasPosition = true;
             out << updateLocation();
+            fixLat = gpsCoordValue(f[3], f[4]);
+            fixLon = gpsCoordValue(f[5], f[6]);
             l.label_latitude = joined({lat, f[4]});
             l.label_latitude_2 = gpsDegreesMinutesText(f[3], f[4]);
             l.label_longitude = joined({lon, f[6]});
@@ -694,6 +756,21 @@ void GpsParser::onGprmc(const Fields &f, QList<GpsEvent> &out)
     }
     if (!l.isEmpty())
         setLabels(l, out);
+    if (fixLat && fixLon) {
+        GpsEvent e;
+        e.kind = GpsEvent::Fix;
+        e.lat = gpsMapNumber(m_latText);
+        e.lon = gpsMapNumber(m_lonText);
+        e.fix.utc = utc();
+        e.fix.latitude = *fixLat;
+        e.fix.longitude = *fixLon;
+        // The receiver's GGA of the same epoch may come before the RMC or after it.
+        m_fixTime = m_utcTime;
+        if (m_ggaAltitude && sameSecond(m_ggaTime, m_fixTime))
+            e.fix.altitude = m_ggaAltitude;
+        m_fixWantsAltitude = !e.fix.altitude;
+        out << e;
+    }
 }
 
 void GpsParser::onGpvtg(const Fields &f, QList<GpsEvent> &out)
@@ -718,6 +795,21 @@ void GpsParser::onGpgga(const Fields &f, QList<GpsEvent> &out)
     if (!f[7].isEmpty())
         l.label_gps_num = f[7].toString();
     setLabels(l, out);
+
+    bool ok = false;
+    const double altitude = f[9].toDouble(&ok);
+    m_ggaTime = parseTime(f[1]);
+    m_ggaAltitude.reset();
+    if (ok && std::isfinite(altitude) && m_ggaTime.isValid())
+        m_ggaAltitude = altitude;
+    if (m_fixWantsAltitude && m_ggaAltitude && sameSecond(m_ggaTime, m_fixTime)) {
+        m_fixWantsAltitude = false;
+        GpsEvent e;
+        e.kind = GpsEvent::FixAltitude;
+        e.fix.utc = utc();
+        e.fix.altitude = m_ggaAltitude;
+        out << e;
+    }
 }
 
 void GpsParser::onGpgsa(const Fields &f, QList<GpsEvent> &out)
@@ -741,13 +833,115 @@ void GpsParser::onGpgsa(const Fields &f, QList<GpsEvent> &out)
     setLabels(l, out);
 }
 
+namespace {
+
+// A number field of a satellite, -1 when empty or not a number in range.
+int satelliteField(const QStringRef &f, int max)
+{
+    bool ok = false;
+    const int v = f.toInt(&ok);
+    return ok && v >= 0 && v <= max ? v : -1;
+}
+
+constexpr int kMaxCycleSatellites = 64;
+
+} // namespace
+
+qint64 GpsParser::now() const
+{
+    if (m_clock)
+        return m_clock();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
+}
+
+QString GpsParser::inViewText() const
+{
+    // One talker alone shows its field as it came, as a GPS-only receiver always did.
+    if (m_inView.size() == 1)
+        return m_inView.first().second.text;
+    int sum = 0;
+    for (const auto &t : m_inView)
+        sum += t.second.text.toInt();
+    return QString::number(sum);
+}
+
 void GpsParser::onGpgsv(const Fields &f, QList<GpsEvent> &out)
 {
+    const QString talker = f[0].left(2).toString();
+    // NMEA 4.10 puts a signal ID after the satellites: the field count is then one past a group.
+    const int groups = (f.size() - 4) / 4;
+    QString signal;
+    if ((f.size() - 4) % 4 == 1) {
+        // One hex digit; anything else is no signal ID, so a device cannot grow the cycles kept.
+        const QStringRef id = f[f.size() - 1];
+        const ushort c = id.isEmpty() ? 0 : id.at(0).unicode();
+        if (id.size() == 1 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            signal = id.toString();
+    }
+    collectCycle(talker, signal, f, groups, out);
+
     if (f[3].isEmpty())
         return;
+    const qint64 t = now();
+    for (int i = m_inView.size() - 1; i >= 0; --i)
+        if (m_inView[i].first == talker || t - m_inView[i].second.at >= kInViewExpiryMs)
+            m_inView.removeAt(i);
+    m_inView.append({talker, InView{f[3].toString(), t}});
     GpsLabels l;
-    l.label_gps_num_view = f[3].toString();
+    l.label_gps_num_view = inViewText();
     setLabels(l, out);
+}
+
+void GpsParser::collectCycle(const QString &talker, const QString &signal, const Fields &f, int groups,
+                             QList<GpsEvent> &out)
+{
+    const int total = satelliteField(f[1], 9);
+    const int number = satelliteField(f[2], 9);
+    const QString key = talker + signal;
+    int at = 0;
+    while (at < m_cycles.size() && m_cycles[at].first != key)
+        ++at;
+    if (total < 1 || number < 1 || number > total) {
+        if (at < m_cycles.size())
+            m_cycles.removeAt(at);
+        return;
+    }
+    if (number == 1) {
+        if (at == m_cycles.size())
+            m_cycles.append({key, Cycle()});
+        m_cycles[at].second = Cycle{total, 1, {}};
+    }
+    // A message out of turn spoils the cycle: the next first message starts another.
+    if (at == m_cycles.size())
+        return;
+    Cycle &c = m_cycles[at].second;
+    if (c.total != total || c.next != number) {
+        m_cycles.removeAt(at);
+        return;
+    }
+    for (int g = 0; g < groups && c.satellites.size() < kMaxCycleSatellites; ++g) {
+        GpsSatellite s;
+        s.prn = satelliteField(f[4 + 4 * g], 999);
+        if (s.prn < 0)
+            continue; // an empty group fills the last message
+        s.elevation = satelliteField(f[5 + 4 * g], 90);
+        s.azimuth = satelliteField(f[6 + 4 * g], 359);
+        s.snr = satelliteField(f[7 + 4 * g], 99);
+        c.satellites << s;
+    }
+    ++c.next;
+    if (number < total)
+        return;
+    GpsEvent e;
+    e.kind = GpsEvent::Satellites;
+    e.talker = talker;
+    e.signal = signal;
+    e.satellites = c.satellites;
+    m_cycles.removeAt(at);
+    out << e;
 }
 
 void GpsParser::onGpgll(const Fields &, QList<GpsEvent> &)

@@ -5,11 +5,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringView>
 #include <QTime>
 
+#include <QVector>
+
 #include <array>
+#include <functional>
 #include <optional>
 
 class QImage;
@@ -59,6 +63,32 @@ struct GpsLabels
 };
 
 enum class GpsMapType { Normal, Hybrid };
+
+// One satellite of a GSV cycle; -1 where its field was empty.
+struct GpsSatellite
+{
+    int prn = -1;
+    int elevation = -1; // degrees above the horizon, 0..90
+    int azimuth = -1;   // degrees from true north, 0..359
+    int snr = -1;       // dB-Hz
+    bool operator==(const GpsSatellite &o) const
+    {
+        return prn == o.prn && elevation == o.elevation && azimuth == o.azimuth && snr == o.snr;
+    }
+};
+
+// A valid position as the receiver gave it: what a track records and exports.
+struct GpsFix
+{
+    QDateTime utc;                  // RMC date and time; invalid until the receiver has sent a date
+    double latitude = 0;            // decimal degrees at the receiver's precision, negative south
+    double longitude = 0;           // negative west
+    std::optional<double> altitude; // metres, from a GGA of the same second
+    bool operator==(const GpsFix &o) const
+    {
+        return utc == o.utc && latitude == o.latitude && longitude == o.longitude && altitude == o.altitude;
+    }
+};
 enum class GpsImageFormat { Rgb565, Jpg };
 
 // One thing the tab has to do. Only the members named for a kind are meaningful.
@@ -81,6 +111,12 @@ struct GpsEvent
                          // and nothing else is reported for them
         SizeRefused,     // askedWidth, askedHeight (as sent): a picture size past kMaxSnapSide; the
                          // size stays as it was
+        Fix,             // fix, and lon, lat as the map reads them: a valid RMC of any talker, a
+                         // point of the trail and of the recorded track
+        FixAltitude,     // fix.utc, fix.altitude: a GGA of the same second as the last Fix, which
+                         // came without one
+        Satellites,      // talker, signal, satellites: a GSV cycle of one talker ended (signal is
+                         // the NMEA 4.10 signal ID, empty before that version)
     };
 
     Kind kind = SetLabels;
@@ -97,6 +133,9 @@ struct GpsEvent
     qint64 fileSize = 0;
     qint64 received = 0;
     QByteArray data;
+    GpsFix fix;
+    QString talker, signal;
+    QVector<GpsSatellite> satellites;
 
     // The page call this event makes: fixed_position for the three map moves, my_setzoom,
     // my_setMapType; empty for the others.
@@ -173,8 +212,18 @@ public:
     // Every label text given so far (what the labels show, leaving their form defaults aside).
     const GpsLabels &labels() const { return m_labels; }
 
-    // Names of the sentences acted on, in the order they are compared.
+    // Names of the sentences acted on, in the order they are compared; the GP forms stand for the
+    // same sentence from every talker of talkers().
     static QList<QByteArray> sentenceNames();
+    // The talkers whose RMC, VTG, GGA, GSA, GSV and GLL are read: GPS, combined, GLONASS, Galileo,
+    // BeiDou (two names), QZSS (two names), NavIC.
+    static QList<QByteArray> talkers();
+
+    // A talker that has sent no GSV for this long no longer counts towards the satellites in view.
+    static constexpr qint64 kInViewExpiryMs = 10000;
+    // Milliseconds on a clock that only goes forward; tests drive their own.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
     struct Fields;
@@ -185,6 +234,7 @@ private:
         int nameLength;
         int fieldCount; // fields a sentence needs for its handler (the name is field 0)
         Handler handler;
+        bool anyTalker; // name is the three letters after one of talkers()
     };
     static const Entry kTable[];
 
@@ -192,11 +242,16 @@ private:
     void dispatch(const Entry &e, const QString &text, QList<GpsEvent> &out);
     void setLabels(const GpsLabels &l, QList<GpsEvent> &out);
     void takeFileBytes(const char *&p, const char *end, QList<GpsEvent> &out);
+    QString inViewText() const;
+    qint64 now() const;
+    void collectCycle(const QString &talker, const QString &signal, const Fields &f, int groups,
+                      QList<GpsEvent> &out);
 
     void onQrloc(const Fields &f, QList<GpsEvent> &out);
     void onQrplo(const Fields &f, QList<GpsEvent> &out);
     void onQrset(const Fields &f, QList<GpsEvent> &out);
     void onQrfle(const Fields &f, QList<GpsEvent> &out);
+    static bool matches(const Entry &e, const char *name, qsizetype length);
     void onGprmc(const Fields &f, QList<GpsEvent> &out);
     void onGpvtg(const Fields &f, QList<GpsEvent> &out);
     void onGpgga(const Fields &f, QList<GpsEvent> &out);
@@ -226,6 +281,24 @@ private:
     quint16 m_snapWidth = 320;
     quint16 m_snapHeight = 240;
     GpsLabels m_labels;
+
+    Clock m_clock;
+    struct InView
+    {
+        QString text;
+        qint64 at = 0;
+    };
+    QList<QPair<QString, InView>> m_inView; // per talker, at most one entry each
+    struct Cycle
+    {
+        int total = 0, next = 0;
+        QVector<GpsSatellite> satellites;
+    };
+    QList<QPair<QString, Cycle>> m_cycles; // per talker and one-character signal ID: a few dozen
+    QTime m_ggaTime;                       // time and altitude of the last GGA
+    std::optional<double> m_ggaAltitude;
+    QTime m_fixTime; // time of the last Fix, and whether it still waits for its altitude
+    bool m_fixWantsAltitude = false;
 };
 
 // Decimal-degree text of an NMEA coordinate field: the degree digits as they stand (2 when the
@@ -240,6 +313,9 @@ QString gpsDegreesMinutesText(QStringView field, QStringView hemisphere);
 // A signed decimal-degree text as a number the map page reads: leading zeros of the whole degrees
 // dropped, one kept ("004.3470466" gives "4.3470466", "-00.5000000" gives "-0.5000000").
 QString gpsMapNumber(QStringView degrees);
+// The signed decimal degrees of a coordinate field gps_coord_text() accepts, every minute digit
+// counted; negative unless the hemisphere is N or E (as the labels read it).
+std::optional<double> gpsCoordValue(QStringView field, QStringView hemisphere);
 
 // The reply to "QRLOC": "$", 0x02, 0xFD, the payload length as 32-bit little-endian, the payload,
 // 0xFD, 0x02. The length is the payload's own in both formats (for JPG, the file's length).
