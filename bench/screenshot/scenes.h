@@ -5,12 +5,14 @@
 
 // What the boards and peers of the README's first five minutes send, byte for byte: each function is
 // the shell or Python line given there, so a picture shows what a reader who types it will see.
-// Change one only together with its README section.
+// Change one only together with its README section: the readme test (tests/readme) runs the
+// README's commands and compares.
 namespace scenes {
 
 // Serial assistant: `echo "hello from the board"`, then one reading every 500 ms from the shell loop
 // (n counts from 1).
 constexpr int kReadingIntervalMs = 500;
+constexpr int kReadings = 8; // the picture is taken after the eighth
 QByteArray boardGreeting();
 QByteArray boardReading(int n);
 
@@ -30,8 +32,11 @@ QByteArray scopeSines(int i);
 
 // GSM: the modem's answer to one command line (CR ended, without it), as the Python modem gives it.
 QByteArray modemAnswer(const QByteArray &command);
+// What the README's four buttons send, in its order: Model, Operator, SIM status, Signal.
+constexpr const char *kModemCommands[] = {"AT+CGMM", "AT+COPS?", "AT+CPIN?", "AT+CSQ"};
 
 // Network: the line typed into the n-th client shell (n from 1), with the newline socat sends.
+constexpr int kClients = 3;
 QByteArray clientLine(int n);
 
 } // namespace scenes

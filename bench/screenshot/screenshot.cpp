@@ -179,7 +179,7 @@ bool uart(Session &s)
         return false;
 
     s.board->write(scenes::boardGreeting());
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = 1; n <= scenes::kReadings; ++n) {
         waitProcessingEvents(scenes::kReadingIntervalMs);
         s.board->write(scenes::boardReading(n));
         if (n == 4) {
@@ -309,7 +309,7 @@ bool net(Session &s)
     }
     // Each shell connects, then its line is typed.
     std::vector<std::unique_ptr<QTcpSocket>> shells;
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= scenes::kClients; ++n) {
         auto shell = std::make_unique<QTcpSocket>();
         shell->connectToHost(QHostAddress::LocalHost, port);
         if (!shell->waitForConnected(3000)) {
