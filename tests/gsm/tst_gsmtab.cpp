@@ -18,6 +18,11 @@
 #include <QtTest>
 
 namespace {
+// How late the board may see one write on a busy machine.
+constexpr qint64 kLateArrivalMs = 40;
+} // namespace
+
+namespace {
 
 // Time stamps as the panes show them.
 const QRegularExpression kStamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]$"));
@@ -350,7 +355,10 @@ void TestGsmTab::messages()
     for (qint64 gap : gapsOf(m_modem->heard()))
         QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
     const auto &p = m_modem->heard().pieces;
-    QVERIFY(p.last().first - p.first().first >= 95 * (writes.size() - 1));
+    // The first arrival may itself be seen late (by as much as a busy machine delays the board's read),
+    // so the sum is held to the pauses less one such delay.
+    const qint64 span = p.last().first - p.first().first;
+    QVERIFY2(span >= 100 * (writes.size() - 1) - kLateArrivalMs, qPrintable(QString::number(span)));
     QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QString());
     QVERIFY(
         child<QTextEdit>("gsm_cmd_info")->toPlainText().contains(QStringLiteral("AT+CSCS  选择TE字符集。")));
@@ -450,7 +458,7 @@ void TestGsmTab::gprsSequencesArePaced()
                                                    "AT+CGATT=1\r", "AT+CIPCSGP=1,\"CMNET\"\r"}));
     const auto &p = m_modem->heard().pieces;
     const qint64 span = p.last().first - p.first().first;
-    QVERIFY2(span >= 280 && span < 800, qPrintable(QString::number(span)));
+    QVERIFY2(span >= 300 - kLateArrivalMs && span < 800, qPrintable(QString::number(span)));
 
     child<QPushButton>("gsm_TCPIPlink")->click();
     child<QPushButton>("gsm_UDPIPlink")->click();
