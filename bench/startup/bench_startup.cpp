@@ -293,7 +293,7 @@ int main(int argc, char *argv[])
     gpsEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), gpsHome.path());
     QDir().mkpath(gpsHome.filePath(QStringLiteral("pelmora")));
     QFile conf(gpsHome.filePath(QStringLiteral("pelmora/pelmora.conf")));
-    if (!conf.open(QIODevice::WriteOnly) || conf.write("[main]\ntab=3\n") < 0)
+    if (!conf.open(QIODevice::WriteOnly) || conf.write("[main]\ntab=tab_18\n") < 0)
         return 1;
     conf.close();
 

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
+#include "tools/gps/gpstab.h"
+#include "tools/gps/mapview.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -143,6 +145,8 @@ void TestMainWindow::mapKeepsNoFiles()
 {
     ScriptedDialogs dialogs;
     MainWindow w;
+    // The engine starts when the map is first needed.
+    w.gpsTab()->map()->start();
     auto *view = w.findChild<QWebEngineView *>(QStringLiteral("webView_gps"));
     QVERIFY(view);
     QVERIFY(view->page()->profile()->isOffTheRecord());

@@ -76,8 +76,6 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::GpsTab)
 {
-    // Before the form makes its web view.
-    MapView::prepareEngine();
     ui->setupUi(this);
     SerialPortGroup::Widgets w{ui->gps_portBox,   ui->baudRateBox_gps, ui->dataBitsBox_gps,
                                ui->parityBox_gps, ui->stopBitsBox_gps, ui->openCloseButton_gps};
@@ -85,7 +83,10 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     // The source is chosen while neither source is active.
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, [this](bool open) {
         ui->gps_com->setEnabled(!open);
-        if (!open)
+        // A device's map requests are served whether or not the tab has been looked at.
+        if (open)
+            m_map->start();
+        else
             dropLink();
     });
     connect(m_portGroup, &SerialPortGroup::received, this, &GpsTab::onReadyRead_gps);
@@ -104,8 +105,8 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     m_fileStall->setInterval(GpsParser::kFileStallMs);
     connect(m_fileStall, &QTimer::timeout, this, &GpsTab::fileStalled);
 
-    m_map = new MapView(ui->webView_gps);
-    m_map->load();
+    // The web engine starts when the tab is first shown or a source opens.
+    m_map = new MapView(ui->gps_mapPlace);
 
     const SettingsGroup s(store, QStringLiteral("gps"));
     s.add("source", ui->gps_com);
@@ -376,6 +377,7 @@ void GpsTab::on_gps_tcp_server_link_clicked()
             ui->gps_tcp_server_link->setText(tr("停止"));
             notice(tr("监听成功"));
             ui->gps_com->setEnabled(false);
+            m_map->start();
         } else {
             // The source stays selectable, and the user learns why.
             notice(tr("监听失败,原因:") + m_server->errorString().toHtmlEscaped());

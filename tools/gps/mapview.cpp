@@ -1,16 +1,28 @@
 #include "tools/gps/mapview.h"
 
+#include "tools/gps/webengine/webenginecalls.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cstdio>
 #include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+// The context every GL context of the program shares with. QtWebEngine needs one; it is Qt's own
+// (exported, not public API), and QtWebEngine sets it up exactly so when it is linked in.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -19,6 +31,39 @@ namespace {
 QString setting(const char *name, const char *builtIn)
 {
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString::fromUtf8(builtIn);
+}
+
+QOpenGLContext *g_shareContext = nullptr;
+
+void deleteShareContext()
+{
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+// What Qt::AA_ShareOpenGLContexts set before the application would do, done only now: a GL context
+// made at every start costs a quarter of a second and megabytes with a software renderer. Without
+// it the engine would still show the map, but without GL and with a warning.
+void shareGlContexts()
+{
+    if (qt_gl_global_share_context())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    if (!g_shareContext->create()) {
+        deleteShareContext();
+        return;
+    }
+    qt_gl_set_global_share_context(g_shareContext);
+    qAddPostRoutine(deleteShareContext);
+}
+
+// Where the module may be: installed beside the program, or in the build tree.
+QStringList engineModulePaths()
+{
+    return {
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PELMORA_WEBENGINE_FROM_BINDIR)),
+        QStringLiteral(PELMORA_WEBENGINE_BUILT)};
 }
 
 } // namespace
@@ -58,31 +103,90 @@ static void registerMapResources()
     Q_INIT_RESOURCE(resources);
 }
 
-MapView::MapView(QWebEngineView *view)
+MapView::MapView(QWidget *view)
     : QObject(view)
-    , m_view(view)
+    , m_place(view)
 {
     registerMapResources();
-    // A profile that keeps nothing on disk: no cookie database or cache for a second copy of the
-    // program to find locked, and nothing left behind by tests. It outlives every page.
-    static QWebEngineProfile *const profile = new QWebEngineProfile(QCoreApplication::instance());
-    view->setPage(new QWebEnginePage(profile, view));
-    QWebEngineSettings *s = view->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    // The page comes from the resources and its tiles from the servers configured above.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        m_loaded = ok;
-        if (ok) {
-            const QStringList waiting = m_waiting;
-            m_waiting.clear();
-            for (const QString &script : waiting)
-                m_view->page()->runJavaScript(script);
+    if (view->inherits("QWebEngineView"))
+        makeView();
+    else
+        view->installEventFilter(this);
+}
+
+const WebEngineCalls *MapView::engine()
+{
+    static const WebEngineCalls *const calls = [] {
+        prepareEngine();
+        shareGlContexts();
+        QStringList errors;
+        for (const QString &path : engineModulePaths()) {
+            QLibrary module(path);
+            // Chromium's threads live until the process ends: the module must stay.
+            module.setLoadHints(QLibrary::PreventUnloadHint);
+            using Entry = const WebEngineCalls *(*)();
+            if (const auto entry = reinterpret_cast<Entry>(module.resolve(PELMORA_WEBENGINE_ENTRY)))
+                return entry();
+            errors << module.errorString();
         }
-        emit loaded(ok);
-    });
+        std::fprintf(stderr, "The map's web engine could not be loaded; the map stays empty.\n  %s\n",
+                     qPrintable(errors.join(QStringLiteral("\n  "))));
+        return static_cast<const WebEngineCalls *>(nullptr);
+    }();
+    return calls;
+}
+
+bool MapView::makeView()
+{
+    if (m_view)
+        return true;
+    m_engine = engine();
+    if (!m_engine)
+        return false;
+    if (m_place->inherits("QWebEngineView")) {
+        m_view = m_place;
+    } else {
+        m_view = m_engine->makeView(m_place);
+        m_view->setObjectName(QStringLiteral("webView_gps"));
+        auto *layout = new QVBoxLayout(m_place);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+        // Its size already where the place has never been shown, so a device's picture is whole.
+        m_view->setGeometry(m_place->rect());
+        m_view->show();
+    }
+    m_engine->preparePage(m_view);
+    // By name: the signal is QWebEngineView's, whose type the program does not link.
+    connect(m_view, SIGNAL(loadFinished(bool)), this, SLOT(pageLoaded(bool)));
+    return true;
+}
+
+bool MapView::eventFilter(QObject *watched, QEvent *event)
+{
+    // On screen for the first time: the engine starts once this paint has reached the screen.
+    if (watched == m_place && event->type() == QEvent::Paint && !m_loadAsked) {
+        m_place->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MapView::start);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MapView::pageLoaded(bool ok)
+{
+    m_loaded = ok;
+    if (ok) {
+        const QStringList waiting = m_waiting;
+        m_waiting.clear();
+        for (const QString &script : waiting)
+            m_engine->runJavaScript(m_view, script);
+    }
+    emit loaded(ok);
+}
+
+void MapView::start()
+{
+    if (!m_loadAsked)
+        load();
 }
 
 void MapView::load()
@@ -99,16 +203,24 @@ void MapView::load()
     add("hybridName", tr("混合地图"));
     url.setQuery(query);
     m_loaded = false;
-    m_view->load(url);
+    m_loadAsked = true;
+    if (makeView())
+        m_engine->load(m_view, url);
 }
 
 void MapView::run(const QString &script)
 {
+    // Without an engine nothing would ever run them.
+    if (m_loadAsked && !m_view)
+        return;
     if (!m_loaded) {
         m_waiting << script;
+        // A call is a need: a device may ask before anyone has looked at the map.
+        if (!m_view)
+            start();
         return;
     }
-    m_view->page()->runJavaScript(script);
+    m_engine->runJavaScript(m_view, script);
 }
 
 QImage MapView::snapshot(int width, int height) const
@@ -118,7 +230,7 @@ QImage MapView::snapshot(int width, int height) const
 
 QImage MapView::grabPage() const
 {
-    return m_view->grab().toImage();
+    return (m_view ? m_view : m_place)->grab().toImage();
 }
 
 QImage MapView::logo()
