@@ -392,6 +392,25 @@ Use PNG, SVG or PDF.</translation>
     </message>
 </context>
 <context>
+    <name>GpsSkyView</name>
+    <message>
+        <source>北</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>东</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>南</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>西</source>
+        <translation>W</translation>
+    </message>
+</context>
+<context>
     <name>GpsTab</name>
     <message>
         <source>通信配置</source>
@@ -494,10 +513,6 @@ Use PNG, SVG or PDF.</translation>
         <translation>Beijing time is the UTC+8 time zone.</translation>
     </message>
     <message>
-        <source>about:blank</source>
-        <translation>about:blank</translation>
-    </message>
-    <message>
         <source>接收区</source>
         <translation>Receive area</translation>
     </message>
@@ -552,6 +567,30 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）</source>
         <translation>The device is not taking its replies: map picture dropped (%1 MiB waiting to be sent)</translation>
+    </message>
+    <message>
+        <source>卫星视图</source>
+        <translation>Satellites</translation>
+    </message>
+    <message>
+        <source>清除轨迹</source>
+        <translation>Clear track</translation>
+    </message>
+    <message>
+        <source>导出轨迹</source>
+        <translation>Export track</translation>
+    </message>
+    <message>
+        <source>GPX 轨迹 (*.gpx)</source>
+        <translation>GPX track (*.gpx)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>Cannot write the file: %1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
+#include "tools/gps/skyview.h"
 #include "tools/net/mytcpserver.h"
 
 #include <QBuffer>
@@ -19,9 +20,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <functional>
@@ -41,6 +44,12 @@ private slots:
 
     void receiverFillsLabelsAndMovesTheMap();
     void receiverLogThroughThePort();
+    void multiConstellationLogThroughThePort_data();
+    void multiConstellationLogThroughThePort();
+    void trailKeepsItsBoundAndSurvivesTheMapType();
+    void skyPositions_data();
+    void skyPositions();
+    void skyViewTakesTheMapsPlace();
     void receiveArea();
     void deviceConnectsAndIsAlone();
     void mapPictureReplies_data();
@@ -68,6 +77,8 @@ private:
     QString label(const QString &name) const { return widget<QLabel>(name)->text(); }
     QString area() const { return widget<QTextEdit>("recvEdit_gps")->toPlainText(); }
     QJsonObject mapState();
+    // A script's result in the page, as JSON.
+    QJsonDocument pageValue(const QString &script);
     // Starts the server on a free port and connects a device to it.
     std::unique_ptr<QTcpSocket> connectDevice();
     // Reads one map image reply: its payload, or empty when none came whole.
@@ -245,6 +256,232 @@ void TestGpsTab::receiverLogThroughThePort()
         qAbs(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble() + 36.7459914) < 2e-7,
         5000);
     QVERIFY(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble() - 174.7345484) < 2e-7);
+}
+
+QJsonDocument TestGpsTab::pageValue(const QString &script)
+{
+    QString json;
+    bool done = false;
+    widget<QWebEngineView>("webView_gps")->page()->runJavaScript(script, [&](const QVariant &v) {
+        json = v.toString();
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QJsonDocument();
+    return QJsonDocument::fromJson(json.toUtf8());
+}
+
+void TestGpsTab::multiConstellationLogThroughThePort_data()
+{
+    QTest::addColumn<QString>("file");
+    // Sum of each talker's last "in view" field.
+    QTest::addColumn<QString>("inView");
+    QTest::newRow("u-blox ZED-F9P") << "ublox-zed-f9p-nmea.log"
+                                    << "41";
+    QTest::newRow("SiRFstarV") << "sirfstarv-nmea.log"
+                               << "22";
+    QTest::newRow("u-blox 8") << "rx210.log"
+                              << "17";
+}
+
+// Receivers that speak for several constellations, in irregular pieces through the port: every
+// label fills, the marker and the trail follow the RMC fixes, and the track exported as GPX reads
+// back in gpsbabel with the same points.
+void TestGpsTab::multiConstellationLogThroughThePort()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, inView);
+    QFile f(QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea-gnss/") + file);
+    if (!f.exists())
+        QSKIP("the multi-constellation logs are not here");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    // The fixes, read here on their own: time, then the coordinate fields.
+    QList<QStringList> rmc;
+    for (const QByteArray &line : log.split('\n'))
+        if (line.size() > 6 && line.startsWith('$') && line.mid(3, 3) == "RMC" &&
+            line.split(',').value(2) == "A")
+            rmc << QString::fromLatin1(line).split(QLatin1Char(','));
+    QVERIFY(rmc.size() >= 20);
+    const auto degrees = [](const QString &field, const QString &hemisphere, int width) {
+        const double v = field.left(width).toDouble() + field.mid(width).toDouble() / 60;
+        return hemisphere == QLatin1String("S") || hemisphere == QLatin1String("W") ? -v : v;
+    };
+
+    QVERIFY(openPort());
+    for (int at = 0, step = 1; at < log.size(); at += step, step = (step * 37 + 11) % 700 + 1) {
+        QVERIFY(m_board->write(log.mid(at, step)));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_tab->track().size(), rmc.size(), 15000);
+    for (const char *name : {"label_latitude", "label_latitude_2", "label_longitude", "label_longitude_2",
+                             "label_gps_utc_data", "label_gps_utc_time", "label_gps_utc8_data",
+                             "label_gps_utc8_time", "label_lgps_high", "label_gps_num", "label_gps_location"})
+        QVERIFY2(!label(QLatin1String(name)).isEmpty() &&
+                     label(QLatin1String(name)) != QStringLiteral("未知"),
+                 name);
+    QCOMPARE(label("label_gps_num_view"), inView);
+
+    const QStringList last = rmc.last();
+    const double lat = degrees(last[3], last[4], 2), lon = degrees(last[5], last[6], 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble() - lat) < 2e-7, 5000);
+    QVERIFY(qAbs(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble() - lon) < 2e-7);
+    const QJsonArray trail = pageValue(QStringLiteral("JSON.stringify(gpsTrack)")).array();
+    QCOMPARE(trail.size(), rmc.size());
+    for (int i = 0; i < rmc.size(); ++i) {
+        QVERIFY2(qAbs(trail[i].toArray()[0].toDouble() - degrees(rmc[i][3], rmc[i][4], 2)) < 2e-7,
+                 qPrintable(rmc[i][1]));
+        QVERIFY2(qAbs(trail[i].toArray()[1].toDouble() - degrees(rmc[i][5], rmc[i][6], 3)) < 2e-7,
+                 qPrintable(rmc[i][1]));
+    }
+    QCOMPARE(mapState().value(QStringLiteral("trailPoints")).toInt(), rmc.size());
+
+    // The export, read back by a standard GPS tool.
+    const QString gpx = m_work.filePath(QStringLiteral("track.gpx"));
+    m_dialogs->saveAnswers << gpx;
+    widget<QPushButton>("gps_exportTrackButton")->click();
+    QVERIFY(QFile::exists(gpx));
+    if (QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty())
+        QSKIP("gpsbabel is not installed (scripts/deps.sh installs it)");
+    QProcess babel;
+    babel.start(QStringLiteral("gpsbabel"),
+                {"-t", "-i", "gpx", "-f", gpx, "-o", "gpx,gpxver=1.1", "-F", "-"});
+    QVERIFY(babel.waitForFinished(30000));
+    QCOMPARE(babel.exitCode(), 0);
+    QXmlStreamReader back(babel.readAllStandardOutput());
+    int n = 0;
+    while (!back.atEnd()) {
+        if (back.readNext() != QXmlStreamReader::StartElement || back.name() != QLatin1String("trkpt"))
+            continue;
+        QVERIFY(n < rmc.size());
+        const QStringList &r = rmc[n];
+        QVERIFY2(qAbs(back.attributes().value("lat").toDouble() - degrees(r[3], r[4], 2)) < 1e-9,
+                 qPrintable(r[1]));
+        QVERIFY2(qAbs(back.attributes().value("lon").toDouble() - degrees(r[5], r[6], 3)) < 1e-9,
+                 qPrintable(r[1]));
+        const GpsFix &fix = m_tab->track().fixes()[size_t(n)];
+        QString time, ele;
+        while (back.readNextStartElement()) {
+            if (back.name() == QLatin1String("time"))
+                time = back.readElementText();
+            else if (back.name() == QLatin1String("ele"))
+                ele = back.readElementText();
+            else
+                back.skipCurrentElement();
+        }
+        QCOMPARE(QDateTime::fromString(time, Qt::ISODateWithMs), fix.utc);
+        QCOMPARE(QDateTime::fromString(time, Qt::ISODateWithMs).time().toString("hhmmss"), r[1].left(6));
+        QVERIFY2(fix.altitude.has_value() && qAbs(ele.toDouble() - *fix.altitude) < 1e-3, qPrintable(r[1]));
+        ++n;
+    }
+    QVERIFY2(!back.hasError(), qPrintable(back.errorString()));
+    QCOMPARE(n, rmc.size());
+}
+
+// The page keeps at most 100 000 points, oldest out first; another map type and the clear button.
+void TestGpsTab::trailKeepsItsBoundAndSurvivesTheMapType()
+{
+    const QJsonObject s =
+        pageValue(QStringLiteral("var p = []; for (var i = 0; i < 100000; ++i) p.push([i / 1e5, 1]);"
+                                 "gpsTrackSet(p); gpsTrackAdd(50, 8); gpsTrackAdd(50.5, 8.5);"
+                                 "JSON.stringify({n: gpsTrack.length, first: gpsTrack[0], last: "
+                                 "gpsTrack[99999], state: JSON.parse(mapState())})"))
+            .object();
+    QCOMPARE(s.value("n").toInt(), 100000);
+    QCOMPARE(s.value("first").toArray()[0].toDouble(), 2 / 1e5);
+    QCOMPARE(s.value("last").toArray()[0].toDouble(), 50.5);
+    QCOMPARE(s.value("state").toObject().value("trailPoints").toInt(), 100000);
+
+    QVERIFY(openPort());
+    QVERIFY(m_board->write("$GNRMC,003956.00,A,4552.65403,S,17030.00668,E,0.025,,120419,,,A,V*07\r\n"));
+    QTRY_COMPARE(m_tab->track().size(), 1);
+    QTRY_COMPARE(pageValue(QStringLiteral("JSON.stringify(gpsTrack[99999])")).array()[0].toDouble(),
+                 -45.8775671);
+    m_tab->map()->run(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
+    QTRY_COMPARE(mapState().value(QStringLiteral("type")).toString(), QStringLiteral("hybrid"));
+    QCOMPARE(mapState().value(QStringLiteral("trailPoints")).toInt(), 100000);
+    QVERIFY(mapState().value(QStringLiteral("trailOnMap")).toBool());
+
+    widget<QPushButton>("gps_clearTrackButton")->click();
+    QTRY_COMPARE(mapState().value(QStringLiteral("trailPoints")).toInt(), 0);
+    QCOMPARE(m_tab->track().size(), 0);
+    QCOMPARE(pageValue(QStringLiteral("JSON.stringify(gpsTrack)")).array().size(), 0);
+}
+
+void TestGpsTab::skyPositions_data()
+{
+    QTest::addColumn<int>("azimuth");
+    QTest::addColumn<int>("elevation");
+    QTest::addColumn<QPointF>("pixel");
+    // A 585 x 395 view: a plot of 362 pixels across, centred on (195, 197.5).
+    QTest::newRow("zenith") << 0 << 90 << QPointF(195, 197.5);
+    QTest::newRow("north horizon") << 0 << 0 << QPointF(195, 16.5);
+    QTest::newRow("east horizon") << 90 << 0 << QPointF(376, 197.5);
+    QTest::newRow("south, 45 up") << 180 << 45 << QPointF(195, 288);
+    QTest::newRow("west, 30 up") << 270 << 30 << QPointF(195 - 181 * 60 / 90.0, 197.5);
+    QTest::newRow("north-east, 60 up")
+        << 45 << 60 << QPointF(195 + 181 / 3.0 * M_SQRT1_2, 197.5 - 181 / 3.0 * M_SQRT1_2);
+}
+
+// Where a satellite lands, and that it is drawn there in its constellation's colour with a bar
+// for its SNR (none for an empty one).
+void TestGpsTab::skyPositions()
+{
+    QFETCH(int, azimuth);
+    QFETCH(int, elevation);
+    QFETCH(QPointF, pixel);
+    GpsSkyView sky;
+    sky.resize(585, 395);
+    const QPointF at = GpsSkyView::skyPoint(sky.plotRect(), azimuth, elevation);
+    QVERIFY2(qAbs(at.x() - pixel.x()) < 0.01 && qAbs(at.y() - pixel.y()) < 0.01,
+             qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    sky.setCycle("GL", "", {GpsSatellite{65, elevation, azimuth, 40}});
+    sky.setCycle("GP", "1", {GpsSatellite{7, -1, -1, -1}});
+    const QImage image = sky.grab().toImage();
+    QCOMPARE(image.pixelColor(pixel.toPoint()), GpsSkyView::talkerColor("GL"));
+    const auto barPixels = [&](const QColor &c) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = int(sky.plotRect().right()) + 20; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == c;
+        return n;
+    };
+    QVERIFY(barPixels(GpsSkyView::talkerColor("GL")) > 100);
+    QCOMPARE(barPixels(GpsSkyView::talkerColor("GP")), 0);
+    QCOMPARE(sky.shown().size(), 2);
+    QCOMPARE(sky.shown().first().talker, QStringLiteral("GP"));
+}
+
+// The sky view shows in the map's place from real GSV cycles; the map keeps its size and still
+// answers a device's picture requests underneath; a second click brings the map back.
+void TestGpsTab::skyViewTakesTheMapsPlace()
+{
+    auto *button = widget<QPushButton>("gps_skyButton");
+    auto *sky = widget<GpsSkyView>("gps_skyView");
+    auto *map = widget<QWebEngineView>("webView_gps");
+    m_tab->show();
+    const QSize mapSize = map->size();
+    QVERIFY(button->isCheckable());
+    QVERIFY(!sky->isVisible());
+    button->click();
+    QVERIFY(sky->isVisible());
+    QCOMPARE(sky->geometry(), map->parentWidget()->geometry());
+    QCOMPARE(map->size(), mapSize);
+
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$GPGSV,1,1,02,05,06,110,19,10,24,284,*\r\n$GLGSV,1,1,01,65,53,144,35*\r\n");
+    QTRY_COMPARE(sky->shown().size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->map()->snapshot(64, 64).pixel(32, 10) == qRgb(255, 0, 0), 15000);
+    device->write("$QRLOC,3020.1234,N,12030.5678,E*\r\n");
+    const QByteArray payload = readReply(*device);
+    QCOMPARE(payload.size(), 320 * 240 * 2);
+    QTRY_COMPARE(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble(), 120.5094633);
+    button->click();
+    QVERIFY(!sky->isVisible());
+    QVERIFY(map->isVisible());
+    QCOMPARE(map->size(), mapSize);
 }
 
 void TestGpsTab::receiveArea()

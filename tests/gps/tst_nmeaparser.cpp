@@ -1,14 +1,19 @@
+#include "tools/gps/gpstrack.h"
 #include "tools/gps/nmeaparser.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
+
+Q_DECLARE_METATYPE(GpsFix)
 
 using Chunks = QList<QByteArray>;
 using Labels = QMap<QString, QString>; // object name -> text
@@ -164,6 +169,9 @@ private slots:
     void satelliteCycles();
     void fixAltitude_data();
     void fixAltitude();
+    void gpxWriter_data();
+    void gpxWriter();
+    void trackBound();
     void mapImageReplyFrame_data();
     void mapImageReplyFrame();
     void rgb565Pixels();
@@ -1102,6 +1110,69 @@ void TestNmeaParser::fixAltitude()
         }
     }
     QCOMPARE(got, expected);
+}
+
+void TestNmeaParser::gpxWriter_data()
+{
+    QTest::addColumn<GpsFix>("fix");
+    QTest::addColumn<QString>("trkpt");
+    GpsFix full;
+    full.utc = QDateTime(QDate(2019, 4, 12), QTime(0, 39, 56, 250), Qt::UTC);
+    full.latitude = -(45 + 52.65403 / 60);
+    full.longitude = 170 + 30.00668 / 60;
+    full.altitude = 14.2;
+    QTest::newRow("south, altitude, milliseconds")
+        << full
+        << "<trkpt lat=\"-45.877567167\" lon=\"170.500111333\"><ele>14.200</ele>"
+           "<time>2019-04-12T00:39:56.250Z</time></trkpt>";
+    GpsFix bare;
+    bare.latitude = 0.5;
+    bare.longitude = -0.25;
+    QTest::newRow("west, no date, no altitude")
+        << bare << "<trkpt lat=\"0.500000000\" lon=\"-0.250000000\"/>";
+    GpsFix whole = full;
+    whole.utc.setTime(QTime(23, 59, 59));
+    whole.altitude.reset();
+    QTest::newRow("whole second")
+        << whole
+        << "<trkpt lat=\"-45.877567167\" lon=\"170.500111333\"><time>2019-04-12T23:59:59Z</time></trkpt>";
+}
+
+// The GPX on a buffer: GPX 1.1 with our creator, one trk and trkseg, each fix a trkpt.
+void TestNmeaParser::gpxWriter()
+{
+    QFETCH(GpsFix, fix);
+    QFETCH(QString, trkpt);
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(writeGpx(&out, {fix, fix}, QStringLiteral("TavrinPelmora 1.1.1")));
+    QString text = QString::fromUtf8(out.data());
+    text.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
+    QVERIFY2(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx "
+                                            "xmlns=\"http://www.topografix.com/GPX/1/1\"")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral(" version=\"1.1\" creator=\"TavrinPelmora 1.1.1\"")));
+    QVERIFY(text.endsWith(QStringLiteral("><trk><trkseg>") + trkpt + trkpt +
+                          QStringLiteral("</trkseg></trk></gpx>\n")));
+}
+
+void TestNmeaParser::trackBound()
+{
+    GpsTrack track;
+    GpsFix f;
+    for (int i = 0; i < GpsTrack::kMaxPoints + 2; ++i) {
+        f.latitude = i;
+        track.add(f);
+    }
+    QCOMPARE(track.size(), GpsTrack::kMaxPoints);
+    QCOMPARE(track.fixes().front().latitude, 2.0);
+    // A late GGA only for the last fix, and only of its time.
+    f.utc = QDateTime(QDate(2020, 1, 1), QTime(1, 2, 3), Qt::UTC);
+    track.add(f);
+    track.setAltitude(f.utc.addSecs(1), 5);
+    QVERIFY(!track.fixes().back().altitude);
+    track.setAltitude(f.utc, 5);
+    QCOMPARE(*track.fixes().back().altitude, 5.0);
 }
 
 void TestNmeaParser::mapImageReplyFrame_data()

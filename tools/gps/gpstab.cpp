@@ -1,6 +1,8 @@
 #include "tools/gps/gpstab.h"
 #include "ui_gpstab.h"
 
+#include "app/commandline.h"
+#include "common/dialogs.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
 #include "common/wait.h"
@@ -8,6 +10,7 @@
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/gps/mapview.h"
+#include "tools/gps/skyview.h"
 #include "tools/net/mytcpserver.h"
 
 #include <QBuffer>
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThreadPool>
 #include <QTime>
 #include <QTimer>
@@ -107,6 +111,16 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
 
     // The web engine starts when the tab is first shown or a source opens.
     m_map = new MapView(ui->gps_mapPlace);
+    // Laid over the map, which stays where it is: it keeps its size and its page, and a device's
+    // pictures of it are taken as before.
+    m_sky = new GpsSkyView(this);
+    m_sky->setObjectName(QStringLiteral("gps_skyView"));
+    m_sky->setGeometry(ui->gps_mapPlace->geometry());
+    m_sky->hide();
+    connect(m_map, &MapView::loaded, this, [this](bool ok) {
+        if (ok)
+            sendTrail();
+    });
 
     const SettingsGroup s(store, QStringLiteral("gps"));
     s.add("source", ui->gps_com);
@@ -298,8 +312,16 @@ void GpsTab::handle(const QList<GpsEvent> &events)
                        .arg(GpsParser::kMaxSnapSide));
             break;
         case GpsEvent::Fix:
+            m_track.add(e.fix);
+            // A page still loading gets the whole trail once it has (sendTrail).
+            if (m_map->isLoaded())
+                m_map->run(QStringLiteral("gpsTrackAdd(%1,%2);").arg(e.lat, e.lon));
+            break;
         case GpsEvent::FixAltitude:
+            m_track.setAltitude(e.fix.utc, *e.fix.altitude);
+            break;
         case GpsEvent::Satellites:
+            m_sky->setCycle(e.talker, e.signal, e.satellites);
             break;
         }
     }
@@ -337,6 +359,49 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
         notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentBytes >> 20));
     }
     return true;
+}
+
+void GpsTab::sendTrail()
+{
+    QString points;
+    points.reserve(m_track.size() * 26 + 16);
+    for (const GpsFix &f : m_track.fixes()) {
+        if (!points.isEmpty())
+            points += QLatin1Char(',');
+        points += QLatin1Char('[') + QString::number(f.latitude, 'f', 7) + QLatin1Char(',') +
+                  QString::number(f.longitude, 'f', 7) + QLatin1Char(']');
+    }
+    m_map->run(QStringLiteral("gpsTrackSet([") + points + QStringLiteral("]);"));
+}
+
+void GpsTab::on_gps_skyButton_toggled(bool on)
+{
+    m_sky->setVisible(on);
+    if (on)
+        m_sky->raise();
+}
+
+void GpsTab::on_gps_clearTrackButton_clicked()
+{
+    m_track.clear();
+    if (m_map->isLoaded())
+        m_map->run(QStringLiteral("gpsTrackClear();"));
+}
+
+void GpsTab::on_gps_exportTrackButton_clicked()
+{
+    const QString suggested =
+        m_track.isEmpty() || !m_track.fixes().front().utc.isValid()
+            ? QStringLiteral("track.gpx")
+            : m_track.fixes().front().utc.toString(QStringLiteral("'track-'yyyyMMdd-HHmmss'.gpx'"));
+    const QString path = Dialogs::getSaveFileName(this, tr("导出轨迹"), QDir::current().filePath(suggested),
+                                                  tr("GPX 轨迹 (*.gpx)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeGpx(&file, m_track.fixes(), versionText()) ||
+        !file.commit())
+        Dialogs::critical(this, tr("错误"), tr("无法写入文件：%1（%2）").arg(path, file.errorString()));
 }
 
 void GpsTab::gps_updata_location()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/gps/gpstrack.h"
 #include "tools/gps/nmeaparser.h"
 #include "tools/gps/pushedfile.h"
 
@@ -7,6 +8,7 @@
 #include <QPair>
 #include <QWidget>
 
+class GpsSkyView;
 class MapView;
 class PortLists;
 class QTimer;
@@ -34,6 +36,8 @@ public:
     myTcpServer *server() const { return m_server; }
     MapView *map() const { return m_map; }
     const GpsParser &parser() const { return m_parser; }
+    // The valid fixes of the session, as the GPX export writes them.
+    const GpsTrack &track() const { return m_track; }
 
     // The receive area keeps at most this many characters (whole paragraphs go first).
     static constexpr int kAreaChars = 30720;
@@ -63,9 +67,14 @@ private slots:
     void on_gps_tcp_server_link_clicked();
     void on_gps_com_currentIndexChanged(int index);
     void on_gps_cleanButton_clicked();
+    void on_gps_clearTrackButton_clicked();
+    void on_gps_skyButton_toggled(bool on);
+    void on_gps_exportTrackButton_clicked();
 
 private:
     void handle(const QList<GpsEvent> &events);
+    // The page's whole trail from the recorded track, for a page that has just loaded.
+    void sendTrail();
     // False when the wait for the picture was cut short (see pause()).
     bool sendSnapshot(const GpsEvent &request);
     void notice(const QString &html);
@@ -85,6 +94,8 @@ private:
     MapView *m_map;
     ReceiveView *m_area;
     GpsParser m_parser;
+    GpsTrack m_track;
+    GpsSkyView *m_sky;
     PushedFile m_push;           // a file a device is pushing
     QTimer *m_fileStall;         // gives up on it when its bytes stop coming
     bool m_replyDropped = false; // a map picture was dropped since the last that went out
