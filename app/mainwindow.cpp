@@ -46,7 +46,6 @@ MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
     m_gps = new GpsTab(m_portLists, m_settings);
     m_car = new CarTab(m_portLists, m_settings);
     m_net = new NetTab(m_settings);
-    m_updater = new Updater(this);
 
     m_tabs->addTab(m_uart, tr("串口调试助手"));
     m_tabs->addTab(m_car, tr("智能车助手"));
@@ -77,6 +76,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_settings->save();
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_updater)
+        QTimer::singleShot(0, this, &MainWindow::updater);
+    return QMainWindow::event(event);
+}
+
+Updater *MainWindow::updater()
+{
+    if (!m_updater)
+        m_updater = new Updater(this);
+    return m_updater;
 }
 
 QString MainWindow::versionTitle()

@@ -33,7 +33,10 @@ public:
     GsmTab *gsmTab() const { return m_gsm; }
     GpsTab *gpsTab() const { return m_gps; }
     NetTab *netTab() const { return m_net; }
-    Updater *updater() const { return m_updater; }
+    // The update check starts once the window has been painted for the first time: its network set-up
+    // (tens of milliseconds, more for TLS) would otherwise hold the first sight of the window. Asked
+    // for earlier, it starts then.
+    Updater *updater();
     PortLists *portLists() const { return m_portLists; }
     SettingsStore *settings() const { return m_settings; }
 
@@ -44,6 +47,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Starts the tick if it is not running; it stops itself once no tool needs it.
@@ -58,6 +62,6 @@ private:
     GpsTab *m_gps;
     CarTab *m_car;
     NetTab *m_net;
-    Updater *m_updater;
+    Updater *m_updater = nullptr;
     QTimer *m_scanTimer;
 };
