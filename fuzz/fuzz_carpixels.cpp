@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel work of the camera view and line work of the CCD view, with sizes, formats and pixel data
 // from the input. Buffers are allocated at exactly the size each function may touch, so that the
 // address sanitizer sees any step past them.

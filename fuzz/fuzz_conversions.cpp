@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex and GB18030 conversions of the serial assistant.
 //
 // Input: one byte for the number of piece sizes, the piece sizes at the very end, and the bytes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame decoder against the plain cutter: search from the front, on a candidate wait for the
 // whole frame, check its trailer, else drop one byte and search again. The stream is fed in pieces
 // whose sizes come from the input; both must hand out the same frames after every piece.

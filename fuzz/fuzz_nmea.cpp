@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPS sentence parser: the same bytes must give the same events however they are cut, and the
 // same as a plain byte-at-a-time splitter that hands each sentence (and a pushed file's bytes) to a
 // second parser on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Oscilloscope samples and channel summaries.
 //
 // Every input is first read as a sample payload of each type and compared with a plain decode

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the manual page from the program's own --help and --version with help2man, named after the
 # command people type (pelmora), not after the program file. Without a display, so that a help that
 # tried to open the window fails the build instead of hanging it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every build, test and runtime dependency on Debian 12. Quick when all is there already.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev libqt5svg5-dev

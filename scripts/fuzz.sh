@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each one in turn for the given
 # number of seconds (default 60), keeping its corpus in build-fuzz/corpus/<target>/. Saved inputs in
 # fuzz/regressions/<target>/ are replayed first. Fails when any target finds a crash.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the whole test suite under a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brings translations/pelmora_en.ts up to date with the sources: new texts come in unfinished (fill
 # them in with Qt Linguist or an editor), texts gone from the sources are dropped.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the smart-car frame decoder on its own, without a port or widgets:
 //   bench_car_decoder [megabytes]      (default 64; every stream is also run at four times that)
 // Streams: valid frames of three sizes, pure noise, noise rich in header pairs whose trailers are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many camera frames a second the smart-car tab can show:
 //   xvfb-run -a bench_car_display [seconds per case]     (default 2)
 // The tab is opened on a pseudo-terminal with the case's settings, then its image handler is called

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tracking device on the GPS tab's TCP server: ten sentences a second and a map picture request
 // ("QRLOC") every second, for the given time. Reports the window's longest freeze (the longest gap
 // between two ticks of a 1 ms timer) and whether every map image reply arrived whole.

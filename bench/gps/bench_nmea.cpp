@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the GPS sentence parser on real receiver logs, beside gpsd's gpsdecode on the same
 // bytes:
 //   bench_nmea [megabytes [log folder]]      (default 100, the logs in ../shared/data/nmea)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map's trail: 10 000 points, then ten fixes a second as a receiver sends them (a marker move and
 // a trail point each). Reports the page's CPU (the web engine's processes, from /proc) and the marker's
 // latency (the call sent to the page answering with the marker there), beside the same run without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load on the TCP server page, in a real window:
 //   bench_net_tcpserver text|hex [bytes] [--words] [--wordwrap]   ten clients each send `bytes` (default
 //     1 MiB; a K or M suffix counts KiB or MiB) as fast as they can

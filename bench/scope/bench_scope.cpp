@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one oscilloscope sample frame (8 channels of int16_t) at growing history lengths: the page
 // against the plain approach of handing whole vectors to the curves after every frame.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oscilloscope's CSV export and its pause, in a real window (run under xvfb-run -a):
 //
 //   bench_scope_export [samples]          (default 2^20 samples of 8 channels)

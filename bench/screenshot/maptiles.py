@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Map tiles for the pictures, drawn here and served on 127.0.0.1 only.
 
 Every tile shows the same made-up town at every zoom: blocks of houses between white streets and a

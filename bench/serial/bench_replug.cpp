@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pulls a board out and plugs it back in, again and again, while the serial assistant has its port
 // open with reconnect on, and reports how many cycles came back, how long they took, the CPU time
 // spent and the memory and descriptors before and after. Half the cycles put the board back at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program under the X server of $DISPLAY and, beside it, a plain Qt serial terminal,
 // and reports for each: the time from exec to its first top-level window being mapped, resident
 // memory and PSS of the whole process tree after 5 s of idling, and the CPU it used over the idle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floods a pseudo-terminal as fast as it takes data while the serial assistant (or the GSM tab's
 // receive pane) shows it, and reports what was drained, how long the event loop was held up at most
 // and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A map tile server for tests: every tile of a layer is one solid colour.
 
 /normal/... is red, /hybrid/... is green, /labels/... is transparent. It listens on 127.0.0.1 on a

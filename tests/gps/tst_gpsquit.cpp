@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/receiveview.h"
 #include "loopback.h"
 #include "scripteddialogs.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the build tree and checks it the way Debian does: lintian must find
 # nothing to say above "info", the manual page made from --help must be in it and name the options,
 # and the lower-case command must lead to the program.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Map tiles over HTTP on 127.0.0.1, for the tests and the README's pictures: a PNG writer and the
 server around a function that answers one path."""
 import http.server

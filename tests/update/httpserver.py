@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Serves a directory on 127.0.0.1 for the update tests.
 
 Prints the port it listens on and its process id, then for every request "BEGIN <path>" when the request has been read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The smart-car settings as they stand when the port opens. They stay fixed until the next open,

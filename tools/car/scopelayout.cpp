@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qwt 6.1's layout header defaults a flags argument to a plain 0, which only compiles while Qt's
 // QFlags still accepts it; this file alone lowers the deprecation floor for that header and uses no
 // deprecated API itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/net/tcpclienttab.h"
 #include "ui_tcpclienttab.h"
 

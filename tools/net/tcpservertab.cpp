@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pelmora-signupdate: the publisher's side of the update's signatures.
 //
 //   pelmora-signupdate keygen SECRET-KEY-FILE      makes a key pair, prints the public key
