@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -585,7 +586,7 @@ void TestGpsTab::mapPictureReplies()
     // The map was moved there first.
     QTRY_COMPARE(mapState().value(QStringLiteral("marker")).toArray().at(1).toDouble(), 120.5094633);
     if (!notice.isEmpty())
-        QCOMPARE(area().count(notice), 1);
+        QTRY_COMPARE(area().count(notice), 1);
     QVERIFY(!area().contains(QStringLiteral("拒绝地图图片尺寸")) || !notice.isEmpty());
 }
 
@@ -631,7 +632,8 @@ void TestGpsTab::pushedFilesStayInTheFolder()
     QTRY_COMPARE(label("label_gps_num_view"), QStringLiteral("05"));
     QVERIFY(!QFile::exists(QStringLiteral(".bashrc")) && !QFile::exists(QStringLiteral(".profile")));
     QVERIFY(!QFile::exists(QStringLiteral("../.profile")));
-    QCOMPARE(area().count(QStringLiteral("拒绝接收文件")), 2);
+    // The area shows what it is given a moment later.
+    QTRY_COMPARE(area().count(QStringLiteral("拒绝接收文件")), 2);
 
     // A link under the pushed name is replaced by the file, not written through.
     device->write("$QRFLE,4,link.txt*DATA$GPGSV,3,1,06*00\r\n");
@@ -738,7 +740,7 @@ void TestGpsTab::unreadRepliesAreBounded()
     QTRY_COMPARE_WITH_TIMEOUT(label("label_gps_num_view"), QStringLiteral("42"), 60000);
     QVERIFY2(unsent() <= GpsTab::kMaxUnsentBytes + reply, qPrintable(QString::number(unsent())));
     QVERIFY(unsent() > GpsTab::kMaxUnsentBytes / 2);
-    QCOMPARE(area().count(QStringLiteral("设备未取走回复，地图图片已丢弃")), 1);
+    QTRY_COMPARE(area().count(QStringLiteral("设备未取走回复，地图图片已丢弃")), 1);
 }
 
 void TestGpsTab::queuedRequestsLeaveWithTheirDevice_data()
