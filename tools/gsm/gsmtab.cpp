@@ -173,12 +173,16 @@ void GsmTab::gsm_send_command(const QByteArray &bytes)
     m_history->appendLine(echoOf(sent));
 }
 
-void GsmTab::gsm_pause()
+bool GsmTab::gsm_pause()
 {
     // Monotonic: a change of the wall clock neither stretches nor skips a pause.
     const QDeadlineTimer deadline(100, Qt::PreciseTimer);
-    while (!deadline.hasExpired())
-        waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime())));
+    while (!deadline.hasExpired()) {
+        // Quitting ends every wait at once: the rest of a sequence is not sent.
+        if (!waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+    return true;
 }
 
 void GsmTab::sendSequence(const QList<Step> &steps)
@@ -186,8 +190,7 @@ void GsmTab::sendSequence(const QList<Step> &steps)
     QPointer<GsmTab> alive(this);
     for (int i = 0; i < steps.size(); ++i) {
         if (i > 0) {
-            gsm_pause();
-            if (!alive)
+            if (!gsm_pause() || !alive)
                 return;
         }
         gsm_send_command(steps.at(i)());

@@ -47,8 +47,9 @@ public:
     // Writes the bytes up to the first zero byte and records them in the history pane; nothing
     // while the port is closed.
     void gsm_send_command(const QByteArray &bytes);
-    // 100 ms in which the window, the port and everything else go on.
-    void gsm_pause();
+    // 100 ms in which the window, the port and everything else go on; false when the program is
+    // quitting (the wait ended early).
+    bool gsm_pause();
     void gsm_show_help(const QString &title, const QString &sample, const QString &explanation);
 
 public slots:

@@ -371,7 +371,8 @@ void UartTab::sendFile()
         writeCounted(whole);
 }
 
-// Returns false when the tab went away during a pause (nothing of it may be touched then).
+// Returns false when the tab went away during a pause (nothing of it may be touched then) or the
+// program is quitting.
 bool UartTab::sendPaced(qint64 chunkSize, int pauseMs)
 {
     QPointer<UartTab> alive(this);
@@ -386,8 +387,8 @@ bool UartTab::sendPaced(qint64 chunkSize, int pauseMs)
         // Monotonic: a change of the wall clock neither stretches nor skips a pause.
         const QDeadlineTimer deadline(pauseMs, Qt::PreciseTimer);
         while (!deadline.hasExpired()) {
-            waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime())));
-            if (!alive)
+            // Quitting ends every wait at once, and with it the paced send.
+            if (!waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime()))) || !alive)
                 return false;
         }
     }
