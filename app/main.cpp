@@ -3,6 +3,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "common/settingsstore.h"
+#include "serial/portenumerator.h"
 #include "update/updater.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s: kept as %s.old; starting from the defaults\n", qPrintable(settingsFile),
                      qPrintable(settingsFile));
 
+    // The port lists need the system's ports, whose scan takes tens of milliseconds: it runs while
+    // the application and the window are set up.
+    PortEnumerator::startFirstScan();
     QApplication app(argc, argv);
     // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.

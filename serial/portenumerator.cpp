@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <libudev.h>
+#include <utility>
 
 #include <QtConcurrent>
 
@@ -22,7 +23,34 @@ QList<PortInfo> systemPorts()
     return list;
 }
 
+// The scan startFirstScan() began, until an enumerator takes it.
+struct EarlyScan
+{
+    QFuture<QList<PortInfo>> future;
+    bool pending = false;
+};
+
+EarlyScan &earlyScan()
+{
+    static EarlyScan scan;
+    return scan;
+}
+
+QFuture<QList<PortInfo>> firstScan()
+{
+    EarlyScan &early = earlyScan();
+    if (!early.pending)
+        return QtConcurrent::run(systemPorts);
+    early.pending = false;
+    return std::exchange(early.future, QFuture<QList<PortInfo>>());
+}
+
 } // namespace
+
+void PortEnumerator::startFirstScan()
+{
+    earlyScan() = {QtConcurrent::run(systemPorts), true};
+}
 
 PortEnumerator::PortEnumerator(QObject *parent)
     : QObject(parent)
@@ -31,7 +59,7 @@ PortEnumerator::PortEnumerator(QObject *parent)
 {
     qRegisterMetaType<PortInfo>();
     connect(&m_scan, &QFutureWatcher<QList<PortInfo>>::finished, this, &PortEnumerator::onSystemScanned);
-    m_scan.setFuture(QtConcurrent::run(systemPorts));
+    m_scan.setFuture(firstScan());
     startUdevMonitor();
     connect(m_checkTimer, &QTimer::timeout, this, &PortEnumerator::check);
     m_checkTimer->start(kCheckIntervalMs);

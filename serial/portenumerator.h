@@ -37,6 +37,9 @@ public:
     static constexpr int kCheckIntervalMs = 500;
 
     explicit PortEnumerator(QObject *parent = nullptr);
+    // Starts the system scan of the first enumerator made after it, so that the scan runs while
+    // the program sets up; main() calls it before the application object exists.
+    static void startFirstScan();
     ~PortEnumerator() override;
 
     // The system's ports as last scanned, then the extra ports present now.

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
 
+    void scanStartedEarlyFillsTheLists();
     void extraPortsComeAndGo_data();
     void extraPortsComeAndGo();
     void tickRunsOnlyWithWork();
@@ -65,6 +67,23 @@ QStringList TestPortDiscovery::items(const QComboBox &box) const
         if (box.itemText(i).startsWith(m_dir.path()))
             out << box.itemText(i);
     return out;
+}
+
+void TestPortDiscovery::scanStartedEarlyFillsTheLists()
+{
+    QVERIFY(m_a->plug());
+    PortEnumerator::startFirstScan();
+    QStringList expected;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        expected << info.portName();
+    expected << m_a->path();
+    PortLists lists;
+    QComboBox box;
+    lists.addList(&box);
+    QStringList shown;
+    for (int i = 0; i < box.count(); ++i)
+        shown << box.itemText(i);
+    QCOMPARE(shown, expected);
 }
 
 void TestPortDiscovery::extraPortsComeAndGo_data()
