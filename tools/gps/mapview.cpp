@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -122,6 +123,11 @@ const WebEngineCalls *MapView::engine()
         shareGlContexts();
         QStringList errors;
         for (const QString &path : engineModulePaths()) {
+            // Only where it is: a failed attempt leaves an error buffer behind for the rest of the run.
+            if (!QFileInfo::exists(path)) {
+                errors << path + QStringLiteral(": not there");
+                continue;
+            }
             QLibrary module(path);
             // Chromium's threads live until the process ends: the module must stay.
             module.setLoadHints(QLibrary::PreventUnloadHint);
