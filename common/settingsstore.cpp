@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,8 @@
 
 namespace {
 
-// Five seconds at most between a change and the file that holds it, so that a crash loses little.
+// Five seconds at most between the input that made a change and the file that holds it, so that a
+// crash loses little.
 constexpr int kAutosaveMs = 5000;
 
 QString quoted(const QString &value)
@@ -66,9 +68,31 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent)
         // An unreadable file yields nothing; of one that is not INI only what does parse as a
         // valid value is used.
     }
+    // Settings change only through the user's hands: the timer runs only after a key, a click or
+    // a turn of the wheel, so that a window left alone never wakes for it.
     m_autosave = new QTimer(this);
+    m_autosave->setSingleShot(true);
+    m_autosave->setInterval(kAutosaveMs);
     connect(m_autosave, &QTimer::timeout, this, &SettingsStore::saveIfChanged);
-    m_autosave->start(kAutosaveMs);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool SettingsStore::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        if (!m_autosave->isActive())
+            m_autosave->start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SettingsStore::~SettingsStore() = default;

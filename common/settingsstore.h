@@ -27,9 +27,9 @@ class QTimer;
 // A widget's state when it is handed over is its default, and what the widget can hold is the
 // range: a saved value that is valid is applied at once, anything else (a wrong type, a value out of
 // range, a file that cannot be read) leaves the default and says so in one line on standard error.
-// The file is written whole when the window closes and within five seconds of a change; a write that
-// fails leaves the old file as it was. A file that could not be read is renamed to ".bad" before it
-// is replaced, never lost.
+// The file is written whole when the window closes and within five seconds of the key, click or
+// wheel turn that changed something; a write that fails leaves the old file as it was. A file that
+// could not be read is renamed to ".bad" before it is replaced, never lost.
 //
 // Built without a file name it remembers nothing: windows made by tests and pictures start from the
 // defaults and leave no trace.
@@ -79,6 +79,9 @@ public:
 
     // Every key with the value it would be written with now.
     QMap<QString, QString> values() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry

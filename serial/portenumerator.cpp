@@ -61,6 +61,7 @@ PortEnumerator::PortEnumerator(QObject *parent)
     connect(&m_scan, &QFutureWatcher<QList<PortInfo>>::finished, this, &PortEnumerator::onSystemScanned);
     m_scan.setFuture(firstScan());
     startUdevMonitor();
+    m_checkTimer->setObjectName(QStringLiteral("portCheck"));
     connect(m_checkTimer, &QTimer::timeout, this, &PortEnumerator::check);
     m_checkTimer->start(kCheckIntervalMs);
 }

@@ -167,7 +167,10 @@ void TestSettings::windowClosedAndBuiltAgainRestoresEverything()
 void TestSettings::writtenWithinFiveSecondsOfAChange()
 {
     MainWindow w(path());
-    widget<QLineEdit>(w, "gsm_numEdit")->setText(QStringLiteral("10086"));
+    auto *number = widget<QLineEdit>(w, "gsm_numEdit");
+    number->clear();
+    // Typed, as a user changes it: the store waits for input and does not look while none comes.
+    QTest::keyClicks(number, QStringLiteral("10086"));
     QElapsedTimer clock;
     clock.start();
     const auto saved = [this] {

@@ -739,8 +739,8 @@ void TestGpsTab::unreadRepliesAreBounded()
     // More pictures than the bound and every buffer of the system on the way hold.
     send(QByteArray("$QRLOC,3020.1234,N,12030.5678,E*\r\n").repeated(24) + "$GPGSV,3,1,42*00\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(label("label_gps_num_view"), QStringLiteral("42"), 60000);
-    QVERIFY2(unsent() <= GpsTab::kMaxUnsentBytes + reply, qPrintable(QString::number(unsent())));
-    QVERIFY(unsent() > GpsTab::kMaxUnsentBytes / 2);
+    QVERIFY2(unsent() <= GpsTab::kMaxUnsentReplyBytes + reply, qPrintable(QString::number(unsent())));
+    QVERIFY(unsent() > GpsTab::kMaxUnsentReplyBytes / 2);
     QTRY_COMPARE(area().count(QStringLiteral("设备未取走回复，地图图片已丢弃")), 1);
 }
 

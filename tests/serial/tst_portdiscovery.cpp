@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
+#include "common/settingsstore.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
 #include "tools/uart/uarttab.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -14,6 +16,24 @@
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The timers running in an object tree, each as its owner's class and name.
+QStringList runningTimers(QObject *root)
+{
+    QList<QObject *> objects = root->findChildren<QObject *>();
+    objects.prepend(root);
+    QStringList running;
+    for (QObject *o : objects)
+        for (const auto &t : QAbstractEventDispatcher::instance()->registeredTimers(o))
+            running << QStringLiteral("%1 %2 (%3 ms)")
+                           .arg(QLatin1String(o->metaObject()->className()), o->objectName())
+                           .arg(t.interval);
+    return running;
+}
+
+} // namespace
 
 // Devices are found without anyone polling the system's port list, and the window's one-second
 // tick runs only while there is work for it.
@@ -146,7 +166,7 @@ void TestPortDiscovery::extraPortsComeAndGo()
 void TestPortDiscovery::tickRunsOnlyWithWork()
 {
     QVERIFY(m_a->plug());
-    MainWindow w;
+    MainWindow w(SettingsStore::defaultFilePath());
     w.show();
     auto *uart = w.uartTab()->portGroup();
     auto *title = w.findChild<QGroupBox *>(QStringLiteral("uart_recvgroup"));
@@ -154,6 +174,11 @@ void TestPortDiscovery::tickRunsOnlyWithWork()
     // Nothing open: no tick, and the receive area keeps its plain title.
     QTest::qWait(1500);
     QVERIFY(!w.isTicking());
+    // Nor any other timer in the window than the cheap look for ports: the settings wait for
+    // input, the statistics for a port.
+    const QStringList timers = runningTimers(&w);
+    QVERIFY2(timers == QStringList{QStringLiteral("QTimer portCheck (500 ms)")},
+             qPrintable(timers.join(QStringLiteral(", "))));
     QCOMPARE(title->title(), QStringLiteral("接收区"));
 
     w.findChild<QComboBox *>(QStringLiteral("uart_portBox"))->setCurrentText(m_a->path());

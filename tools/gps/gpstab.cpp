@@ -99,7 +99,7 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     ui->gps_tcp_port_s->setValue(6000);
     ui->gps_tcp_server_link->setText(tr("监听"));
     m_server = new myTcpServer(this);
-    m_server->SetMaxPendingBytes(kMaxUnsentBytes);
+    m_server->SetMaxPendingBytes(kMaxUnsentReplyBytes);
     connect(m_server, &myTcpServer::ClientConnect, this, &GpsTab::gps_tcp_server_ClientConnect);
     connect(m_server, &myTcpServer::ClientDisConnect, this, &GpsTab::gps_tcp_server_ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &GpsTab::gps_tcp_server_readdata);
@@ -158,7 +158,7 @@ bool GpsTab::gps_link_send(const QByteArray &bytes)
 {
     bool taken = true;
     if (m_portGroup->isOpen()) {
-        if (m_portGroup->port()->bytesToWrite() + bytes.size() > kMaxUnsentBytes)
+        if (m_portGroup->port()->bytesToWrite() + bytes.size() > kMaxUnsentReplyBytes)
             taken = false;
         else
             m_portGroup->port()->write(bytes);
@@ -357,7 +357,7 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
     } else if (!m_replyDropped) {
         m_replyDropped = true;
         // Once per run of drops: a device that keeps asking would flood the area otherwise.
-        notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentBytes >> 20));
+        notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentReplyBytes >> 20));
     }
     return true;
 }

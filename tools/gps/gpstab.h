@@ -46,12 +46,12 @@ public:
     // The most replies may wait unsent for one device, on either source. A device that asks for map
     // pictures and never reads them would otherwise grow the program without end; beyond this,
     // further replies are dropped (and said so once per run of drops).
-    static constexpr qint64 kMaxUnsentBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxUnsentReplyBytes = 16 * 1024 * 1024;
 
     // The link to the device, whichever source is active.
     bool gps_link_active() const;
     QByteArray gps_link_read();
-    // False when the device has left more than kMaxUnsentBytes unread: the bytes are dropped.
+    // False when the device has left more than kMaxUnsentReplyBytes unread: the bytes are dropped.
     bool gps_link_send(const QByteArray &bytes);
 
     // Shows a chunk and parses its bytes.
