@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
 
     useLanguageAskedFor(app.arguments());
 
-    auto *window = new MainWindow(settingsFile);
+    auto *window = new MainWindow(settingsFile, MainWindow::Build::ShownPageFirst);
     window->setWindowTitle(MainWindow::versionTitle());
     window->show();
     const int code = app.exec();

@@ -13,10 +13,14 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QStackedLayout>
 #include <QTabWidget>
 #include <QTimer>
 
-MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
+#include <algorithm>
+#include <iterator>
+
+MainWindow::MainWindow(const QString &settingsFile, Build build, QWidget *parent)
     : QMainWindow(parent)
     , m_settings(new SettingsStore(settingsFile, this))
 {
@@ -40,31 +44,84 @@ MainWindow::MainWindow(const QString &settingsFile, QWidget *parent)
     m_tabs->setTabsClosable(false);
     m_tabs->setMovable(true);
 
-    // The tools are set up in this order; the pages are placed in their own order below.
     m_portLists = new PortLists(this);
-    m_uart = new UartTab(m_portLists, m_settings);
-    m_gsm = new GsmTab(m_portLists, m_settings);
-    m_gps = new GpsTab(m_portLists, m_settings);
-    m_car = new CarTab(m_portLists, m_settings);
-    m_net = new NetTab(m_settings);
-
-    m_tabs->addTab(m_uart, tr("串口调试助手"));
-    m_tabs->addTab(m_car, tr("智能车助手"));
-    m_tabs->addTab(m_gsm, tr("GSM调试助手"));
-    m_tabs->addTab(m_gps, tr("GPS定位系统"));
-    m_tabs->addTab(m_net, tr("网络调试助手"));
-    m_tabs->setCurrentIndex(0);
-    SettingsGroup(m_settings, QStringLiteral("main")).add("tab", m_tabs);
-    m_settings->reportUnknownKeys();
-
     m_scanTimer = new QTimer(this);
     m_scanTimer->setInterval(1000);
     connect(m_scanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
-    connect(m_uart, &UartTab::tickNeeded, this, &MainWindow::wakeTick);
-    connect(m_car->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
-    connect(m_gsm->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+
+    addPage(Uart, "tab", tr("串口调试助手"));
+    addPage(Car, "tab_15", tr("智能车助手"));
+    addPage(Gsm, "tab_2", tr("GSM调试助手"));
+    addPage(Gps, "tab_18", tr("GPS定位系统"));
+    addPage(Net, "tab_11", tr("网络调试助手"));
+    m_tabs->setCurrentIndex(0);
+    SettingsGroup(m_settings, QStringLiteral("main")).add("tab", m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::buildShownTool);
+
+    if (build == Build::AllAtOnce)
+        buildAllTools();
+    else
+        buildShownTool();
+}
+
+void MainWindow::addPage(Tool tool, const char *name, const QString &title)
+{
+    // The tool fills its page as it would as the page itself; the page is there before the tool so
+    // that the tab bar is whole from the first paint.
+    auto *page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    new QStackedLayout(page);
+    m_pages[tool] = page;
+    m_tabs->addTab(page, title);
+}
+
+void MainWindow::buildTool(Tool tool)
+{
+    if (m_built[tool])
+        return;
+    m_built[tool] = true;
+    QWidget *widget = nullptr;
+    switch (tool) {
+    case Uart:
+        widget = m_uart = new UartTab(m_portLists, m_settings);
+        connect(m_uart, &UartTab::tickNeeded, this, &MainWindow::wakeTick);
+        break;
+    case Gsm:
+        widget = m_gsm = new GsmTab(m_portLists, m_settings);
+        connect(m_gsm->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+        break;
+    case Gps:
+        widget = m_gps = new GpsTab(m_portLists, m_settings);
+        break;
+    case Car:
+        widget = m_car = new CarTab(m_portLists, m_settings);
+        connect(m_car->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+        break;
+    case Net:
+        widget = m_net = new NetTab(m_settings);
+        break;
+    case ToolCount:
+        return;
+    }
+    m_pages[tool]->layout()->addWidget(widget);
+    if (std::all_of(std::begin(m_built), std::end(m_built), [](bool b) { return b; }))
+        m_settings->reportUnknownKeys();
     // A port restored open by the settings, or counts to show, start it at once.
     wakeTick();
+}
+
+void MainWindow::buildAllTools()
+{
+    for (int tool = 0; tool < ToolCount; ++tool)
+        buildTool(Tool(tool));
+}
+
+void MainWindow::buildShownTool()
+{
+    for (int tool = 0; tool < ToolCount; ++tool) {
+        if (m_tabs->currentWidget() == m_pages[tool])
+            buildTool(Tool(tool));
+    }
 }
 
 MainWindow::~MainWindow()
@@ -81,8 +138,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !m_updater)
+    if (event->type() == QEvent::Paint && !m_updater) {
+        QTimer::singleShot(0, this, &MainWindow::buildAllTools);
         QTimer::singleShot(0, this, &MainWindow::updater);
+    }
     return QMainWindow::event(event);
 }
 
@@ -100,7 +159,8 @@ QString MainWindow::versionTitle()
 
 bool MainWindow::tickNeeded() const
 {
-    return m_uart->needsTick() || m_car->portGroup()->needsTick() || m_gsm->portGroup()->needsTick();
+    return (m_uart && m_uart->needsTick()) || (m_car && m_car->portGroup()->needsTick()) ||
+           (m_gsm && m_gsm->portGroup()->needsTick());
 }
 
 bool MainWindow::isTicking() const
@@ -121,11 +181,16 @@ void MainWindow::wakeTick()
 void MainWindow::com_scan()
 {
     m_portLists->refresh();
-    m_uart->reconnectIfLost();
-    m_uart->updateStatistics();
-    m_car->reconnectIfLost();
-    m_uart->flushReceiveFile();
-    m_gsm->flushReceiveFile();
+    if (m_uart) {
+        m_uart->reconnectIfLost();
+        m_uart->updateStatistics();
+    }
+    if (m_car)
+        m_car->reconnectIfLost();
+    if (m_uart)
+        m_uart->flushReceiveFile();
+    if (m_gsm)
+        m_gsm->flushReceiveFile();
     if (!tickNeeded())
         m_scanTimer->stop();
 }

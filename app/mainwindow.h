@@ -21,14 +21,24 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // When the tools are built. Hidden pages cost a tenth of the time to the first sight of the
+    // window, so the program builds them once the window has been painted; each page also builds
+    // the moment it is shown, so none is ever seen empty.
+    enum class Build {
+        AllAtOnce,     // every tool in the constructor
+        ShownPageFirst // the page shown at start, the others after the first paint
+    };
+
     // What the user sets is kept in settingsFile between runs; without one, every start is from
     // the defaults and nothing is written (windows made by tests and pictures).
-    explicit MainWindow(const QString &settingsFile = QString(), QWidget *parent = nullptr);
+    explicit MainWindow(const QString &settingsFile = QString(), Build build = Build::AllAtOnce,
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // "TavrinPelmoraV1.1.1", from the translatable template and the three version numbers.
     static QString versionTitle();
 
+    // Null while the tool is still to be built (Build::ShownPageFirst).
     UartTab *uartTab() const { return m_uart; }
     CarTab *carTab() const { return m_car; }
     GsmTab *gsmTab() const { return m_gsm; }
@@ -42,6 +52,8 @@ public:
     SettingsStore *settings() const { return m_settings; }
 
     bool isTicking() const;
+    // Builds every tool not built yet.
+    void buildAllTools();
 
 public slots:
     void com_scan();
@@ -51,6 +63,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // In the order the tools are set up.
+    enum Tool { Uart, Gsm, Gps, Car, Net, ToolCount };
+
+    void addPage(Tool tool, const char *name, const QString &title);
+    void buildTool(Tool tool);
+    void buildShownTool();
     // Starts the tick if it is not running; it stops itself once no tool needs it.
     void wakeTick();
     bool tickNeeded() const;
@@ -58,11 +76,13 @@ private:
     SettingsStore *m_settings;
     QTabWidget *m_tabs;
     PortLists *m_portLists;
-    UartTab *m_uart;
-    GsmTab *m_gsm;
-    GpsTab *m_gps;
-    CarTab *m_car;
-    NetTab *m_net;
+    QWidget *m_pages[ToolCount] = {};
+    bool m_built[ToolCount] = {};
+    UartTab *m_uart = nullptr;
+    GsmTab *m_gsm = nullptr;
+    GpsTab *m_gps = nullptr;
+    CarTab *m_car = nullptr;
+    NetTab *m_net = nullptr;
     Updater *m_updater = nullptr;
     QTimer *m_scanTimer;
 };

@@ -252,6 +252,7 @@ void SettingsStore::add(const QString &key, QTabWidget *tabs)
 
 void SettingsStore::reportUnknownKeys()
 {
+    m_allAdded = true;
     for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it) {
         if (!m_known.contains(it.key()))
             say(it.key(), QStringLiteral("unknown key, ignored"));
@@ -261,6 +262,14 @@ void SettingsStore::reportUnknownKeys()
 QMap<QString, QString> SettingsStore::values() const
 {
     QMap<QString, QString> now;
+    // Until every widget is in, a key nobody asked for yet may belong to one still to come: a write
+    // then keeps it as it was read.
+    if (!m_allAdded) {
+        for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it) {
+            if (!m_known.contains(it.key()) && it.value().type() != QVariant::StringList)
+                now.insert(it.key(), it.value().toString());
+        }
+    }
     for (const Entry &e : m_entries) {
         if (e.widget)
             now.insert(e.key, e.read());

@@ -69,8 +69,11 @@ public:
              std::function<QString(const QString &)> write);
 
     // Says which keys of the file no widget asked for (from a newer version, or mistyped); they
-    // are not written again. Called once every tool has been built.
+    // are not written again. Called once every tool has been built; until then a write keeps the
+    // keys not asked for yet as they were.
     void reportUnknownKeys();
+    // The value the file held for the key when the store was made (an invalid one when none).
+    QVariant savedValue(const QString &key) const { return m_saved.value(key); }
 
     // Writes every value now. False (and a line on standard error) when the file could not be written.
     bool save();
@@ -98,6 +101,7 @@ private:
     std::vector<Entry> m_entries;
     QMap<QString, QString> m_written; // what the file holds since our last write
     bool m_keepBadFile = false;
+    bool m_allAdded = false;
     QTimer *m_autosave = nullptr;
 };
 

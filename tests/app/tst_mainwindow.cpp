@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
+#include "common/settingsstore.h"
 #include "scripteddialogs.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -26,6 +31,7 @@ private slots:
     void ctrlReturnSendsFromTheFocusedBox_data();
     void ctrlReturnSendsFromTheFocusedBox();
     void mapKeepsNoFiles();
+    void hiddenPagesAreBuiltAfterTheFirstPaint();
 };
 
 void TestMainWindow::titleSizeAndIcon()
@@ -151,6 +157,62 @@ void TestMainWindow::mapKeepsNoFiles()
     auto *view = w.findChild<QWebEngineView *>(QStringLiteral("webView_gps"));
     QVERIFY(view);
     QVERIFY(view->page()->profile()->isOffTheRecord());
+}
+
+void TestMainWindow::hiddenPagesAreBuiltAfterTheFirstPaint()
+{
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pelmora.conf"));
+    const auto writeSettings = [&path] {
+        QFile::remove(path);
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue("main/tab", "tab_2");
+        file.setValue("uart/dataBits", "7");
+        file.setValue("net/page", "udp_page");
+    };
+    writeSettings();
+    const auto tabsOf = [](MainWindow &w) {
+        return w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"));
+    };
+
+    // Before its first paint only the page shown is built, and the window looks as one built whole.
+    MainWindow lazy(path, MainWindow::Build::ShownPageFirst);
+    QVERIFY(lazy.gsmTab());
+    QVERIFY(!lazy.uartTab() && !lazy.carTab() && !lazy.gpsTab() && !lazy.netTab());
+    QCOMPARE(tabsOf(lazy)->currentWidget()->objectName(), QStringLiteral("tab_2"));
+    {
+        MainWindow whole(path);
+        QCOMPARE(lazy.grab().toImage(), whole.grab().toImage());
+    }
+
+    // Painted: the others follow, with what the file holds for them.
+    lazy.show();
+    QTRY_VERIFY_WITH_TIMEOUT(lazy.uartTab() && lazy.carTab() && lazy.gpsTab() && lazy.netTab(), 3000);
+    QCOMPARE(lazy.findChild<QComboBox *>(QStringLiteral("uart_dataBitsBox"))->currentText(),
+             QStringLiteral("7"));
+    QCOMPARE(lazy.findChild<QTabWidget *>(QStringLiteral("tabWidget_4"))->currentWidget()->objectName(),
+             QStringLiteral("udp_page"));
+    QVERIFY(!lazy.gpsTab()->map()->isStarted());
+
+    // Shown before its turn, a page is built at once.
+    MainWindow early(path, MainWindow::Build::ShownPageFirst);
+    tabsOf(early)->setCurrentIndex(4);
+    QVERIFY(early.netTab());
+    QVERIFY(!early.uartTab());
+
+    // Closed before the others were built, the window keeps what the file held for them.
+    writeSettings();
+    {
+        MainWindow closing(path, MainWindow::Build::ShownPageFirst);
+        closing.findChild<QLineEdit *>(QStringLiteral("gsm_numEdit"))->setText(QStringLiteral("10086"));
+        closing.close();
+        QVERIFY(!closing.uartTab());
+    }
+    QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value("gsm/number").toString(), QStringLiteral("10086"));
+    QCOMPARE(file.value("uart/dataBits").toString(), QStringLiteral("7"));
+    QCOMPARE(file.value("net/page").toString(), QStringLiteral("udp_page"));
 }
 
 QTEST_MAIN(TestMainWindow)

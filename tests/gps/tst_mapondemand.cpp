@@ -89,7 +89,7 @@ void TestMapOnDemand::notStartedWhileOtherTabsAreUsed()
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"));
     QVERIFY(tabs);
     for (int i : {1, 2, 4, 0}) {
-        QVERIFY(tabs->widget(i) != w.gpsTab());
+        QVERIFY(!tabs->widget(i)->isAncestorOf(w.gpsTab()));
         tabs->setCurrentIndex(i);
         QTest::qWait(300);
     }
@@ -105,7 +105,7 @@ void TestMapOnDemand::startedByShowingTheTab()
     w.show();
     QTest::qWait(200);
     QVERIFY(!w.gpsTab()->map()->isStarted());
-    w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"))->setCurrentWidget(w.gpsTab());
+    w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"))->setCurrentWidget(w.gpsTab()->parentWidget());
     QTRY_VERIFY_WITH_TIMEOUT(w.gpsTab()->map()->isLoaded(), 30000);
     QVERIFY(webView(w));
     QVERIFY(webView(w)->isVisible());
