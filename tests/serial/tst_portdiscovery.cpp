@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
-#include "common/settingsstore.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/portlists.h"
@@ -166,7 +165,8 @@ void TestPortDiscovery::extraPortsComeAndGo()
 void TestPortDiscovery::tickRunsOnlyWithWork()
 {
     QVERIFY(m_a->plug());
-    MainWindow w(SettingsStore::defaultFilePath());
+    QTemporaryDir settingsDir; // a settings file of its own, never the user's
+    MainWindow w(settingsDir.filePath(QStringLiteral("pelmora.conf")));
     w.show();
     auto *uart = w.uartTab()->portGroup();
     auto *title = w.findChild<QGroupBox *>(QStringLiteral("uart_recvgroup"));
