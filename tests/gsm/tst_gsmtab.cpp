@@ -63,6 +63,9 @@ private slots:
     void receiveToFile();
     void converters();
     void windowStaysLiveDuringASequence();
+    void aSequencePressedDuringAnotherWaitsForIt();
+    void nothingHalfDoneAfterCloseOrTeardown_data();
+    void nothingHalfDoneAfterCloseOrTeardown();
     void panesAreBounded();
 
 private:
@@ -527,10 +530,61 @@ void TestGsmTab::windowStaysLiveDuringASequence()
     });
     ticker.start(5);
     child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("你好"));
-    child<QPushButton>("gsm_sendsmsButton")->click(); // returns after its five pauses
+    child<QPushButton>("gsm_sendsmsButton")->click(); // starts five steps 100 ms apart
+    QVERIFY(m_tab->isSending());
+    QTRY_VERIFY(!m_tab->isSending());
     QVERIFY(clock.elapsed() >= 450);
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
     QVERIFY(received().contains(QStringLiteral("OK")));
+}
+
+// GPRS init pressed 250 ms into a message, and a single command during the pauses: each goes out
+// whole after what was pressed before it, 100 ms after its last command, never inside it.
+void TestGsmTab::aSequencePressedDuringAnotherWaitsForIt()
+{
+    openPort();
+    child<QLineEdit>("gsm_numEdit")->setText(QStringLiteral("112"));
+    child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("hello"));
+    child<QPushButton>("gsm_sendsmsButton")->click();
+    QTimer::singleShot(250, this, [this] { child<QPushButton>("gsm_IPinit")->click(); });
+    QTimer::singleShot(320, this, [this] { child<QPushButton>("gsm_CSQButton")->click(); });
+    waitForWrites(9);
+    QCOMPARE(m_modem->writes(),
+             (QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"112\"\r", "hello\x1A",
+                                "AT+CGCLASS=\"B\"\r", "AT+CGDCONT=1,\"IP\",\"CMNET\"\r", "AT+CGATT=1\r",
+                                "AT+CIPCSGP=1,\"CMNET\"\r", "AT+CSQ\r"}));
+    for (qint64 gap : gapsOf(m_modem->heard()))
+        QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
+    QTRY_VERIFY(!m_tab->isSending());
+}
+
+void TestGsmTab::nothingHalfDoneAfterCloseOrTeardown_data()
+{
+    QTest::addColumn<bool>("deleteTab");
+    QTest::newRow("port closed") << false;
+    QTest::newRow("tab gone") << true;
+}
+
+// A message cut short by the port closing (or the tab going) sends nothing more, now or after the
+// port opens again.
+void TestGsmTab::nothingHalfDoneAfterCloseOrTeardown()
+{
+    QFETCH(bool, deleteTab);
+    openPort();
+    child<QLineEdit>("gsm_numEdit")->setText(QStringLiteral("112"));
+    child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("hello"));
+    child<QPushButton>("gsm_sendsmsButton")->click();
+    QTest::qWait(150);
+    if (deleteTab) {
+        delete m_tab;
+        m_tab = nullptr;
+    } else {
+        child<QPushButton>("gsm_OpenCloseButton")->click();
+        QVERIFY(!m_tab->isSending());
+        openPort();
+    }
+    QTest::qWait(400);
+    QCOMPARE(m_modem->writes(), (QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r"}));
 }
 
 void TestGsmTab::panesAreBounded()

@@ -725,8 +725,10 @@ void TestUartTab::pacedFileSend()
     QElapsedTimer clock;
     clock.start();
     button->click();
-    const qint64 returned = clock.elapsed();
-    QTest::qWait(100);
+    // The click only starts it: the chunks go out from the event loop.
+    QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tab->isSendingFile(), 2000);
+    const qint64 ended = clock.elapsed();
     QVERIFY(offDuringSend);
     QVERIFY(button->isEnabled());
 
@@ -741,7 +743,7 @@ void TestUartTab::pacedFileSend()
         QVERIFY2(gap >= 50 && gap <= 300, qPrintable(QString::number(gap)));
     }
     // The pause follows the last chunk too.
-    QVERIFY2(returned >= 280 && returned <= 800, qPrintable(QString::number(returned)));
+    QVERIFY2(ended >= 280 && ended <= 800, qPrintable(QString::number(ended)));
     QCOMPARE(m_tab->sentCount(), quint64(data.size()));
     QTRY_COMPARE(shown(), QStringLiteral("abefghij"));
     QVERIFY(m_dialogs->requests.isEmpty());

@@ -6,8 +6,8 @@
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
+#include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/hexinputmarker.h"
 #include "serial/serialport.h"
@@ -17,8 +17,6 @@
 #include "tools/gsm/gsmencoding.h"
 #include "tools/net/ciplineedit.h"
 
-#include <QDeadlineTimer>
-#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTime>
@@ -42,6 +40,8 @@ GsmTab::GsmTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     SerialPortGroup::Widgets w{ui->gsm_portBox,   ui->gsm_baudRateBox, ui->gsm_dataBitsBox,
                                ui->gsm_parityBox, ui->gsm_stopBitsBox, ui->gsm_OpenCloseButton};
     m_portGroup = new SerialPortGroup(w, lists, this);
+    m_commands = new Sequencer(this);
+    connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });
     m_recorder = new ReceiveRecorder(ui->gsm_file_ck, ui->gsm_fileEdit, this);
     m_received = std::make_unique<StreamDisplay>(
         new ReceiveView(ui->gsm_recvEdit, kPaneChars, kPaneBlocks, ReceiveView::Kind::Stream));
@@ -133,8 +133,16 @@ void GsmTab::gsm_set_port_controls(bool open)
         ui->gsm_CIPSTATUSButton, ui->gsm_GPRSsend};
     for (QWidget *control : modemControls)
         control->setEnabled(open);
+    // What was still to go out was meant for the modem that was there.
+    if (!open)
+        m_commands->clear();
     // A new connection is a new stream.
     m_received->restart();
+}
+
+bool GsmTab::needsTick() const
+{
+    return m_portGroup->needsTick();
 }
 
 void GsmTab::flushReceiveFile()
@@ -173,28 +181,19 @@ void GsmTab::gsm_send_command(const QByteArray &bytes)
     m_history->appendLine(echoOf(sent));
 }
 
-bool GsmTab::gsm_pause()
+bool GsmTab::isSending() const
 {
-    // Monotonic: a change of the wall clock neither stretches nor skips a pause.
-    const QDeadlineTimer deadline(100, Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
-        // Quitting ends every wait at once: the rest of a sequence is not sent.
-        if (!waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
-    }
-    return true;
+    return m_commands->isBusy();
 }
 
 void GsmTab::sendSequence(const QList<Step> &steps)
 {
-    QPointer<GsmTab> alive(this);
-    for (int i = 0; i < steps.size(); ++i) {
-        if (i > 0) {
-            if (!gsm_pause() || !alive)
-                return;
-        }
-        gsm_send_command(steps.at(i)());
-    }
+    // Every write waits its turn: a sequence pressed while another one pauses goes after it, so the
+    // modem never gets one sequence's commands in the middle of another's (a message body above all).
+    QList<std::function<void()>> writes;
+    for (const Step &step : steps)
+        writes << [this, step] { gsm_send_command(step()); };
+    m_commands->appendPaced(kCommandPauseMs, writes);
 }
 
 bool GsmTab::sendTyped(const QString &text, const QCheckBox *hexBox, const QCheckBox *newLineBox,
@@ -205,9 +204,13 @@ bool GsmTab::sendTyped(const QString &text, const QCheckBox *hexBox, const QChec
     QByteArray bytes = hexBox->isChecked() ? hex_text_to_bytes(text) : text_to_bytes(text);
     if (newLineBox->isChecked())
         bytes.append("\r\n", 2);
-    m_portGroup->port()->write(bytes);
-    if (recorded)
-        m_history->appendLine(echoOf(bytes));
+    m_commands->append(kCommandPauseMs, [this, bytes, recorded] {
+        if (!m_portGroup->isOpen())
+            return;
+        m_portGroup->port()->write(bytes);
+        if (recorded)
+            m_history->appendLine(echoOf(bytes));
+    });
     return true;
 }
 
@@ -293,7 +296,7 @@ void showHelpEntry(GsmTab *tab, AtHelpId id)
 
 void GsmTab::sendCatalogueCommand(const AtButton &button)
 {
-    gsm_send_command(QByteArray(button.command));
+    sendSequence({[command = QByteArray(button.command)] { return command; }});
     showHelpEntry(this, button.help);
 }
 
@@ -306,7 +309,7 @@ void GsmTab::on_gsm_callButton_clicked()
         Dialogs::information(window(), tr("出错啦！"), tr("没有电话号码！"));
         return;
     }
-    gsm_send_command(dialCommand(number));
+    sendSequence({[command = dialCommand(number)] { return command; }});
     showHelpEntry(this, AtHelpId::ATD);
 }
 
@@ -317,14 +320,14 @@ void GsmTab::on_gsm_readsmsButton_clicked()
         Dialogs::critical(nullptr, tr("错误"), tr("没有指定短信存储位置！"));
         return;
     }
-    gsm_send_command(readSmsCommand(index));
+    sendSequence({[command = readSmsCommand(index)] { return command; }});
     showHelpEntry(this, AtHelpId::CMGR);
 }
 
 void GsmTab::on_gsm_volumeslider_valueChanged(int value)
 {
     ui->gsm_volumetest->setText(QString::number(value));
-    gsm_send_command(volumeCommand(value));
+    sendSequence({[command = volumeCommand(value)] { return command; }});
 }
 
 void GsmTab::on_gsm_set_myphonenum_clicked()
@@ -350,10 +353,8 @@ void GsmTab::on_gsm_sendsmsButton_clicked()
     QList<Step> steps;
     for (const QByteArray &command : smsCommands(number, text))
         steps << [command] { return command; };
-    QPointer<GsmTab> alive(this);
     sendSequence(steps);
-    if (alive)
-        showHelpEntry(this, AtHelpId::SMS);
+    showHelpEntry(this, AtHelpId::SMS);
 }
 
 // ---- GPRS ----
@@ -375,17 +376,17 @@ void GsmTab::linkUp(bool tcp)
 
 void GsmTab::on_gsm_IPlinkclose_clicked()
 {
-    gsm_send_command(kCipCloseCommand);
+    sendSequence({[] { return QByteArray(kCipCloseCommand); }});
 }
 
 void GsmTab::on_gsm_CIPSHUTButton_clicked()
 {
-    gsm_send_command(kCipShutCommand);
+    sendSequence({[] { return QByteArray(kCipShutCommand); }});
 }
 
 void GsmTab::on_gsm_CIPSTATUSButton_clicked()
 {
-    gsm_send_command(kCipStatusCommand);
+    sendSequence({[] { return QByteArray(kCipStatusCommand); }});
 }
 
 void GsmTab::on_gsm_GPRSsend_clicked()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/toolpage.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class ReceiveRecorder;
 class ReceiveView;
+class Sequencer;
 class SerialPortGroup;
 class SettingsStore;
 class StreamDisplay;
@@ -26,7 +29,7 @@ class GsmTab;
 //
 // The modem's replies are never parsed: they show in the receive pane, and every sequence of
 // commands is paced by 100 ms pauses alone.
-class GsmTab : public QWidget
+class GsmTab : public QWidget, public ToolPage
 {
     Q_OBJECT
 public:
@@ -38,6 +41,8 @@ public:
 
     // Flushes the receive file once a second while recording.
     void flushReceiveFile();
+    void tick() override { flushReceiveFile(); }
+    bool needsTick() const override;
 
     // Both panes keep about this many of the newest characters, and at most kPaneBlocks lines.
     static constexpr int kPaneChars = 32 * 1024;
@@ -47,9 +52,10 @@ public:
     // Writes the bytes up to the first zero byte and records them in the history pane; nothing
     // while the port is closed.
     void gsm_send_command(const QByteArray &bytes);
-    // 100 ms in which the window, the port and everything else go on; false when the program is
-    // quitting (the wait ended early).
-    bool gsm_pause();
+    // The pause between two commands of a sequence, and before a command pressed while one runs.
+    static constexpr int kCommandPauseMs = 100;
+    // True while commands wait for their turn.
+    bool isSending() const;
     void gsm_show_help(const QString &title, const QString &sample, const QString &explanation);
 
 public slots:
@@ -91,8 +97,8 @@ private slots:
 
 private:
     using Step = std::function<QByteArray()>;
-    // Sends each step's bytes, 100 ms after the one before; a step reads the form when its turn
-    // comes. Stops early when the tab goes away during a pause.
+    // Sends each step's bytes, kCommandPauseMs after the one before, and after what is still waiting
+    // to go out; a step reads the form when its turn comes. A closing port drops what has not gone.
     void sendSequence(const QList<Step> &steps);
     void sendCatalogueCommand(const AtButton &button);
     // Text from the send area or a preset, as bytes (hex or GB18030), with CR LF when asked for.
@@ -108,6 +114,7 @@ private:
     ReceiveRecorder *m_recorder;
     std::unique_ptr<StreamDisplay> m_received;
     ReceiveView *m_history;
+    Sequencer *m_commands; // every write to the modem, in the order pressed
     QLineEdit *m_presetEdits[8];
     QCheckBox *m_presetHex[8];
 };

@@ -7,8 +7,8 @@
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
+#include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "common/wait.h"
 #include "serial/conversions.h"
 #include "serial/hexinputmarker.h"
 #include "serial/serialport.h"
@@ -16,10 +16,8 @@
 #include "serial/streamdisplay.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +54,7 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     m_display = std::make_unique<StreamDisplay>(
         new ReceiveView(ui->uart_recvEdit, kReceiveAreaChars, ui->uart_recvEdit->maximumBlockCount()));
     m_recorder = new ReceiveRecorder(ui->uart_file_ck, ui->uart_fileEdit, this);
+    m_filePacer = new Sequencer(this);
 
     paintWhiteOnBlack(ui->uart_recvEdit);
 
@@ -64,7 +63,7 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
                                ui->uart_iserror_check, ui->uart_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &UartTab::uart_set_port_controls);
-    connect(m_portGroup, &SerialPortGroup::tickNeeded, this, &UartTab::tickNeeded);
+    connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });
     // Each takes the chunk in the order of the receive steps: send back and count, record, show.
     connect(m_portGroup, &SerialPortGroup::received, this, &UartTab::uart_read);
     connect(m_portGroup, &SerialPortGroup::received, m_recorder, &ReceiveRecorder::record);
@@ -130,11 +129,21 @@ void UartTab::uart_set_port_controls(bool open)
           static_cast<QWidget *>(ui->uart_sendButton9), static_cast<QWidget *>(ui->uart_sendButton10),
           static_cast<QWidget *>(ui->uart_sendButton_cycle), static_cast<QWidget *>(ui->uart_sendtimer_ck)})
         w->setEnabled(open);
+    // A paced send ends with its port: not a byte more once it has closed, even after a reopen.
+    if (!open && m_sendingFile)
+        endFileSend();
     // A paced file send keeps its button off until it has finished.
     ui->uart_sendfile->setEnabled(open && !m_sendingFile);
     m_display->restart();
     if (!open)
         m_display->view()->flush();
+}
+
+void UartTab::tick()
+{
+    reconnectIfLost();
+    updateStatistics();
+    flushReceiveFile();
 }
 
 void UartTab::reconnectIfLost()
@@ -163,7 +172,7 @@ void UartTab::on_uart_recv_cleannumButton_clicked()
     m_received = 0;
     m_sent = 0;
     m_previousReceived = 0;
-    emit tickNeeded();
+    wakeTick();
 }
 
 void UartTab::updateStatistics()
@@ -308,21 +317,16 @@ void UartTab::on_uart_openfile_clicked()
 
 void UartTab::on_uart_sendfile_clicked()
 {
-    // A paced send processes events while it waits, so the button could be pressed again: one send
-    // at a time, the button stays off until the running one has finished.
+    // One send at a time: the button stays off until the running one has finished.
     if (m_sendingFile)
         return;
     m_sendingFile = true;
     ui->uart_sendfile->setEnabled(false);
-    QPointer<UartTab> alive(this);
-    sendFile();
-    if (!alive)
-        return;
-    m_sendingFile = false;
-    ui->uart_sendfile->setEnabled(m_portGroup->isOpen());
+    if (!sendFile())
+        endFileSend();
 }
 
-void UartTab::sendFile()
+bool UartTab::sendFile()
 {
     const QString error = tr(kErrorTitle);
     const QString missing = tr("文件不存在，取消发送");
@@ -332,7 +336,7 @@ void UartTab::sendFile()
         if (!QFileInfo::exists(path)) {
             if (!Dialogs::question(nullptr, tr(kQuestionTitle), tr("文件不存在，是否重新选择文件"))) {
                 Dialogs::critical(nullptr, error, missing);
-                return;
+                return false;
             }
             path = chooseFileToOpen(QString::fromLatin1(kBareFilter));
             ui->uart_sendfileEdit->setText(shownPath(path));
@@ -342,56 +346,58 @@ void UartTab::sendFile()
         ui->uart_sendfileEdit->setText(shownPath(path));
         if (path.isEmpty() || !QFileInfo::exists(path)) {
             Dialogs::critical(nullptr, error, missing);
-            return;
+            return false;
         }
     }
 
     m_sendFile.setFileName(path);
     if (path.isEmpty() || !m_sendFile.open(QIODevice::ReadOnly)) {
         Dialogs::critical(nullptr, error, tr("打开文件失败，取消发送"));
-        return;
+        return false;
     }
     const qint64 size = m_sendFile.size();
     if (size == 0) {
         m_sendFile.close();
         Dialogs::critical(nullptr, error, tr("文件为空，取消发送"));
-        return;
+        return false;
     }
 
     const qint64 chunkSize = ui->uart_file_everynum->value();
     const int pauseMs = ui->uart_file_everytime->value();
     if (chunkSize != 0 && chunkSize < size && pauseMs != 0) {
-        sendPaced(chunkSize, pauseMs);
-        return;
+        // From a step of the pacer, so that the pause after the chunk is counted from its write.
+        m_filePacer->append(0, [this, chunkSize, pauseMs] { sendNextChunk(chunkSize, pauseMs); });
+        return true;
     }
     const QByteArray whole = m_sendFile.readAll();
     m_sendFile.close();
     // Bytes are only counted as sent when there is a port to take them.
     if (m_portGroup->isOpen())
         writeCounted(whole);
+    return false;
 }
 
-// Returns false when the tab went away during a pause (nothing of it may be touched then) or the
-// program is quitting.
-bool UartTab::sendPaced(qint64 chunkSize, int pauseMs)
+void UartTab::sendNextChunk(qint64 chunkSize, int pauseMs)
 {
-    QPointer<UartTab> alive(this);
-    while (!m_sendFile.atEnd()) {
-        // The port may have been closed (by the button or a removal) during the last pause.
-        if (!m_portGroup->isOpen())
-            break;
-        const QByteArray chunk = m_sendFile.read(chunkSize);
-        if (chunk.isEmpty())
-            break;
-        writeCounted(chunk);
-        // Monotonic: a change of the wall clock neither stretches nor skips a pause.
-        const QDeadlineTimer deadline(pauseMs, Qt::PreciseTimer);
-        while (!deadline.hasExpired()) {
-            // Quitting ends every wait at once, and with it the paced send.
-            if (!waitProcessingEvents(int(qMax<qint64>(1, deadline.remainingTime()))) || !alive)
-                return false;
-        }
+    const QByteArray chunk = m_sendFile.read(chunkSize);
+    if (chunk.isEmpty() || !m_portGroup->isOpen()) {
+        endFileSend();
+        return;
     }
+    writeCounted(chunk);
+    // The pause follows the last chunk too, before the button comes back.
+    m_filePacer->append(pauseMs, [this, chunkSize, pauseMs] {
+        if (m_sendFile.atEnd())
+            endFileSend();
+        else
+            sendNextChunk(chunkSize, pauseMs);
+    });
+}
+
+void UartTab::endFileSend()
+{
+    m_filePacer->clear();
     m_sendFile.close();
-    return true;
+    m_sendingFile = false;
+    ui->uart_sendfile->setEnabled(m_portGroup->isOpen());
 }

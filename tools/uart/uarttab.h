@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/toolpage.h"
+
 #include <QFile>
 #include <QWidget>
 
@@ -12,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 class ReceiveRecorder;
+class Sequencer;
 class SerialPortGroup;
 class SettingsStore;
 class StreamDisplay;
@@ -21,7 +24,7 @@ class UartTab;
 }
 
 // The serial assistant: a terminal on one serial port.
-class UartTab : public QWidget
+class UartTab : public QWidget, public ToolPage
 {
     Q_OBJECT
 public:
@@ -31,13 +34,14 @@ public:
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
 
-    // Steps of the one-second tick.
+    // The one-second tick: a lost port back, the statistics, the receive file flushed.
+    void tick() override;
     void reconnectIfLost();
     void updateStatistics();
     void flushReceiveFile();
     // The tick has work here: the port's (see SerialPortGroup), or statistics that are not shown
     // yet or still show a speed.
-    bool needsTick() const;
+    bool needsTick() const override;
 
     quint64 receivedCount() const { return m_received; }
     quint64 sentCount() const { return m_sent; }
@@ -47,10 +51,6 @@ public:
     // end: the receive area also keeps only about this many of the newest characters.
     // Every insertion lays the last block out again, so this also bounds the cost of one poll.
     static constexpr int kReceiveAreaChars = 32 * 1024;
-
-signals:
-    // needsTick() may have become true.
-    void tickNeeded();
 
 public slots:
     void uart_set_port_controls(bool open);
@@ -96,8 +96,10 @@ private:
     void writeCounted(const QByteArray &bytes);
     void echo(const QByteArray &bytes);
 
-    void sendFile();
-    bool sendPaced(qint64 chunkSize, int pauseMs);
+    // True when a paced send has begun: it ends by itself (endFileSend), chunk by chunk.
+    bool sendFile();
+    void sendNextChunk(qint64 chunkSize, int pauseMs);
+    void endFileSend();
     void remember(SettingsStore *store);
 
     Ui::UartTab *ui;
@@ -119,5 +121,6 @@ private:
     std::unique_ptr<StreamDisplay> m_display;
     ReceiveRecorder *m_recorder;
     QFile m_sendFile;
+    Sequencer *m_filePacer;
     bool m_sendingFile = false;
 };
