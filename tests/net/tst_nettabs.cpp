@@ -515,7 +515,7 @@ void TestNetTabs::clientConnectsAndExchanges()
     child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_COMPARE(link->text(), QStringLiteral("断开"));
     QCOMPARE(lastParagraph(log), QStringLiteral("连接服务器成功"));
     QVERIFY(send->isEnabled());
     QTRY_VERIFY(server.hasPendingConnections());
@@ -553,9 +553,11 @@ void TestNetTabs::clientRefusedConnection()
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(link, Qt::LeftButton);
+    // The click returns at once; the refusal comes from the socket, the failure after the wait.
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(paragraphs(log).size(), 2, 5000);
     const qint64 waited = timer.elapsed();
     const QStringList p = paragraphs(log);
-    QCOMPARE(p.size(), 2);
     QCOMPARE(p.at(0), QStringLiteral("连接服务器失败,原因:Connection refused"));
     QCOMPARE(p.at(1), QStringLiteral("连接服务器失败"));
     QCOMPARE(link->text(), QStringLiteral("连接"));
@@ -572,7 +574,7 @@ void TestNetTabs::clientServerCloses()
     child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_COMPARE(link->text(), QStringLiteral("断开"));
     QTRY_VERIFY(server.hasPendingConnections());
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
     peer->disconnectFromHost();
@@ -588,7 +590,7 @@ void TestNetTabs::clientServerCloses()
 
     // And the page connects again.
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_COMPARE(link->text(), QStringLiteral("断开"));
 }
 
 void TestNetTabs::clientLateConnectionIsShown()
@@ -615,6 +617,9 @@ void TestNetTabs::clientLateConnectionIsShown()
     child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(port);
     QTest::mouseClick(link, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(link->text() == QStringLiteral("断开") ||
+                                 lastParagraph(log) == QStringLiteral("连接服务器失败"),
+                             5000);
     if (link->text() == QStringLiteral("断开")) {
         ::close(fd);
         QSKIP("the system accepted the handshake at once; no late connection to observe");
@@ -659,7 +664,7 @@ void TestNetTabs::clientDisconnectWithBytesStillToWrite()
     child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_COMPARE(link->text(), QStringLiteral("断开"));
     QTRY_VERIFY(server.hasPendingConnections());
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
 

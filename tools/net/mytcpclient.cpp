@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/net/mytcpclient.h"
 
-#include "common/wait.h"
-
 #include <QHostAddress>
 
 namespace {
@@ -12,23 +10,15 @@ const int kMergeWaitMs = 100;
 
 } // namespace
 
-myTcpClient::HandlerScope::HandlerScope(myTcpClient *client)
-    : m_client(client)
-{
-    ++m_client->m_runningHandlers;
-}
-
-myTcpClient::HandlerScope::~HandlerScope()
-{
-    if (--m_client->m_runningHandlers == 0 && m_client->m_released)
-        m_client->deleteLater();
-}
-
 myTcpClient::myTcpClient(int clientID, QObject *parent)
     : QTcpSocket(parent)
     , clientID(clientID)
 {
     setReadBufferSize(kMaxReadBytes);
+    m_mergeWait.setSingleShot(true);
+    m_mergeWait.setInterval(kMergeWaitMs);
+    connect(&m_mergeWait, &QTimer::timeout, this,
+            [this] { emit ClientReadData(this->clientID, m_peerIP, m_peerPort); });
     connect(this, &QTcpSocket::readyRead, this, &myTcpClient::ReadData);
     connect(this, &QTcpSocket::disconnected, this, &myTcpClient::DisConnect);
 }
@@ -47,28 +37,20 @@ void myTcpClient::rememberPeer()
 
 void myTcpClient::release()
 {
-    if (m_released)
-        return;
-    m_released = true;
-    // deleteLater also waits for the socket's own code around the signal to unwind.
-    if (m_runningHandlers == 0)
-        deleteLater();
+    // Nobody listens for it any more; deleteLater waits for the socket's own code around the signal
+    // that brought us here to unwind.
+    m_mergeWait.stop();
+    deleteLater();
 }
 
 void myTcpClient::ReadData()
 {
     // Data arriving during the wait is read with the rest; it needs no notification of its own.
-    if (m_waiting)
-        return;
-    HandlerScope scope(this);
-    m_waiting = true;
-    waitProcessingEvents(kMergeWaitMs);
-    m_waiting = false;
-    emit ClientReadData(clientID, m_peerIP, m_peerPort);
+    if (!m_mergeWait.isActive())
+        m_mergeWait.start();
 }
 
 void myTcpClient::DisConnect()
 {
-    HandlerScope scope(this);
     emit ClientDisConnect(clientID, m_peerIP, m_peerPort);
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 // The socket of one connection accepted by myTcpServer. Its notifications carry the client's ID and
 // peer but no bytes: the receiver fetches them through the server.
@@ -22,7 +23,7 @@ public:
     // page shows no more of a read than its area holds.
     static constexpr qint64 kMaxReadBytes = 256 * 1024;
 
-    // Asks for this socket to be destroyed as soon as none of its handlers is running.
+    // Asks for this socket to be destroyed once control is back in the event loop.
     void release();
 
     // The peer as it was when the connection was accepted; it stays known after the socket closed.
@@ -39,20 +40,7 @@ public slots:
     void DisConnect();
 
 private:
-    // Counts the handlers of this socket on the call stack; a released socket goes when it drops to 0.
-    class HandlerScope
-    {
-    public:
-        explicit HandlerScope(myTcpClient *client);
-        ~HandlerScope();
-
-    private:
-        myTcpClient *m_client;
-    };
-
-    int m_runningHandlers = 0;
-    bool m_released = false;
-    bool m_waiting = false;
+    QTimer m_mergeWait; // from the first bytes of a burst until they are reported
     QString m_peerIP;
     int m_peerPort = 0;
 };

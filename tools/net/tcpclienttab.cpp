@@ -5,7 +5,6 @@
 #include "common/boundedwrite.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "common/wait.h"
 #include "serial/hexinputmarker.h"
 #include "tools/net/netlog.h"
 
@@ -15,9 +14,9 @@
 
 namespace {
 
-// The connect click waits this many steps of this many milliseconds, about a second in all.
-const int kConnectChecks = 100;
-const int kConnectCheckMs = 10;
+// How long a connect click waits for the connection before it says the attempt failed (the attempt
+// itself goes on: a late success is still shown).
+const int kConnectWaitMs = 1000;
 const int kDisconnectWaitMs = 1000;
 
 } // namespace
@@ -36,11 +35,15 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     tcpClientSocket->abort();
     connect(tcpClientSocket, &QTcpSocket::readyRead, this, &TcpClientTab::ClientReadData);
     connect(tcpClientSocket, &QTcpSocket::errorOccurred, this, &TcpClientTab::ClientReadError);
-    connect(tcpClientSocket, &QTcpSocket::connected, this, &TcpClientTab::lateConnection);
+    connect(tcpClientSocket, &QTcpSocket::connected, this, &TcpClientTab::connectionMade);
     connect(tcpClientSocket, &QTcpSocket::disconnected, this, &TcpClientTab::closedAsAsked);
 
     m_disconnectWait = new QTimer(this);
     m_disconnectWait->setSingleShot(true);
+    m_connectWait = new QTimer(this);
+    m_connectWait->setSingleShot(true);
+    m_connectWait->setInterval(kConnectWaitMs);
+    connect(m_connectWait, &QTimer::timeout, this, [this] { m_log->notice(tr("连接服务器失败")); });
 
     new HexInputMarker(ui->tcp_client_textEdit, ui->ckHexSendClient);
     sendOnCtrlReturn(ui->tcp_client_textEdit, ui->tcp_client_send);
@@ -109,22 +112,12 @@ void TcpClientTab::leaveConnectedState()
 void TcpClientTab::connectToServer()
 {
     // A second click while the first one still waits would start the same attempt again.
-    if (m_waitingForConnection)
+    if (m_connectWait->isActive())
         return;
-    m_waitingForConnection = true;
     m_disconnectAsked = false;
+    m_connectWait->start();
     tcpClientSocket->connectToHost(ui->tcp_ip_c->text(), quint16(ui->tcp_port_c->value()),
                                    QIODevice::ReadWrite);
-    for (int i = 0; i < kConnectChecks; ++i) {
-        if (tcpClientSocket->state() == QAbstractSocket::ConnectedState)
-            break;
-        waitProcessingEvents(kConnectCheckMs);
-    }
-    m_waitingForConnection = false;
-    if (tcpClientSocket->state() == QAbstractSocket::ConnectedState)
-        enterConnectedState();
-    else
-        m_log->notice(tr("连接服务器失败"));
 }
 
 void TcpClientTab::enterConnectedState()
@@ -134,13 +127,12 @@ void TcpClientTab::enterConnectedState()
     ui->tcp_client_send->setEnabled(true);
 }
 
-void TcpClientTab::lateConnection()
+void TcpClientTab::connectionMade()
 {
-    // The attempt outlived the click's wait and has now succeeded: the page must say so, or it
-    // would offer "连接" for a socket that is already connected. (While the click waits, the click
-    // itself says so.)
-    if (!m_waitingForConnection)
-        enterConnectedState();
+    // Within the click's wait or after it: an attempt that outlived the wait and has now succeeded
+    // must be shown too, or the page would offer "连接" for a socket that is already connected.
+    m_connectWait->stop();
+    enterConnectedState();
 }
 
 void TcpClientTab::ClientReadError(QAbstractSocket::SocketError error)

@@ -36,7 +36,7 @@ public slots:
 private:
     void connectToServer();
     void enterConnectedState();
-    void lateConnection();
+    void connectionMade();
     void disconnectFromServer();
     void closedAsAsked();
     void leaveConnectedState();
@@ -44,9 +44,9 @@ private:
     Ui::TcpClientTab *ui;
     QTcpSocket *tcpClientSocket;
     NetLog *m_log;
-    bool m_waitingForConnection = false;
     // The user asked to disconnect and the socket has not closed yet.
     bool m_disconnectAsked = false;
     // Runs while a disconnect click waits for the socket to close.
     QTimer *m_disconnectWait;
+    QTimer *m_connectWait; // from a connect click until the connection is made, at most kConnectWaitMs
 };
