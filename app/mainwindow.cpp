@@ -81,28 +81,33 @@ void MainWindow::buildTool(Tool tool)
         return;
     m_built[tool] = true;
     QWidget *widget = nullptr;
+    ToolPage *page = nullptr;
     switch (tool) {
     case Uart:
         widget = m_uart = new UartTab(m_portLists, m_settings);
-        connect(m_uart, &UartTab::tickNeeded, this, &MainWindow::wakeTick);
+        page = m_uart;
         break;
     case Gsm:
         widget = m_gsm = new GsmTab(m_portLists, m_settings);
-        connect(m_gsm->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+        page = m_gsm;
         break;
     case Gps:
         widget = m_gps = new GpsTab(m_portLists, m_settings);
+        page = m_gps;
         break;
     case Car:
         widget = m_car = new CarTab(m_portLists, m_settings);
-        connect(m_car->portGroup(), &SerialPortGroup::tickNeeded, this, &MainWindow::wakeTick);
+        page = m_car;
         break;
     case Net:
         widget = m_net = new NetTab(m_settings);
+        page = m_net;
         break;
     case ToolCount:
         return;
     }
+    m_tools[tool] = page;
+    page->setTickWaker([this] { wakeTick(); });
     m_pages[tool]->layout()->addWidget(widget);
     if (std::all_of(std::begin(m_built), std::end(m_built), [](bool b) { return b; }))
         m_settings->reportUnknownKeys();
@@ -159,8 +164,8 @@ QString MainWindow::versionTitle()
 
 bool MainWindow::tickNeeded() const
 {
-    return (m_uart && m_uart->needsTick()) || (m_car && m_car->portGroup()->needsTick()) ||
-           (m_gsm && m_gsm->portGroup()->needsTick());
+    return std::any_of(std::begin(m_tools), std::end(m_tools),
+                       [](const ToolPage *t) { return t && t->needsTick(); });
 }
 
 bool MainWindow::isTicking() const
@@ -181,16 +186,10 @@ void MainWindow::wakeTick()
 void MainWindow::com_scan()
 {
     m_portLists->refresh();
-    if (m_uart) {
-        m_uart->reconnectIfLost();
-        m_uart->updateStatistics();
+    for (ToolPage *tool : m_tools) {
+        if (tool)
+            tool->tick();
     }
-    if (m_car)
-        m_car->reconnectIfLost();
-    if (m_uart)
-        m_uart->flushReceiveFile();
-    if (m_gsm)
-        m_gsm->flushReceiveFile();
     if (!tickNeeded())
         m_scanTimer->stop();
 }

@@ -11,6 +11,7 @@ class PortLists;
 class QTabWidget;
 class SettingsStore;
 class QTimer;
+class ToolPage;
 class UartTab;
 class Updater;
 
@@ -78,6 +79,7 @@ private:
     PortLists *m_portLists;
     QWidget *m_pages[ToolCount] = {};
     bool m_built[ToolCount] = {};
+    ToolPage *m_tools[ToolCount] = {}; // what the window asks of each tool, once it is built
     UartTab *m_uart = nullptr;
     GsmTab *m_gsm = nullptr;
     GpsTab *m_gps = nullptr;

@@ -27,6 +27,7 @@
 
 #include "common/dialogs.h"
 #include "common/filepaths.h"
+#include "common/settingsstore.h"
 #include "tools/car/carexport.h"
 #include "tools/car/scopelayout.h"
 #include "tools/car/scopesamples.h"
@@ -150,6 +151,21 @@ void CarScopePage::setPortControls(bool open)
         boxes[i]->setVisible(m_settings.waveCount >= i + 1);
         swatches[i]->setVisible(m_settings.waveCount >= i + 1);
     }
+}
+
+void CarScopePage::remember(const SettingsGroup &s)
+{
+    QCheckBox *const boxes[] = {ui->car_wave1_chk, ui->car_wave2_chk, ui->car_wave3_chk, ui->car_wave4_chk,
+                                ui->car_wave5_chk, ui->car_wave6_chk, ui->car_wave7_chk, ui->car_wave8_chk};
+    QLineEdit *const names[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
+                                ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
+    for (int i = 0; i < kChannels; ++i) {
+        s.add(QStringLiteral("scopeChannel%1Shown").arg(i + 1), boxes[i]);
+        s.add(QStringLiteral("scopeChannel%1Name").arg(i + 1), names[i]);
+    }
+    s.add("scopeChannels", ui->car_ware_num);
+    s.add("scopeSampleType", ui->car_ware_type);
+    s.add("scopeAutoX", ui->car_ware_autox);
 }
 
 QwtPlot *CarScopePage::plot() const

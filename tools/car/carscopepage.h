@@ -23,6 +23,7 @@ class ScopeSeriesData;
 namespace Ui {
 class CarScopePage;
 }
+class SettingsGroup;
 
 // The smart-car tab's virtual oscilloscope: up to eight channels of numbers from sample frames.
 //
@@ -51,6 +52,9 @@ public:
     int waveType() const { return m_settings.waveType; }
     // Payload length of a sample frame under the captured settings.
     int frameLength() const;
+
+    // Registers what the page keeps between runs, in the tab's group.
+    void remember(const SettingsGroup &group);
 
     // Settings are editable only while the port is closed; channel N's swatch and box show only
     // when the captured count reaches N.

@@ -25,6 +25,7 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
                                ui->car_parityBox,     ui->car_stopBitsBox,     ui->car_OpenCloseButton,
                                ui->car_iserror_check, ui->car_is_relink_check, true};
     m_portGroup = new SerialPortGroup(w, lists, this);
+    connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });
     m_settings.ccd.count = ui->car_ccd_num->currentText().toInt();
     car_set_port_controls(false);
     connect(m_portGroup, &SerialPortGroup::received, this, &CarTab::car_read);
@@ -56,15 +57,7 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     s.add("ccdCount", ui->car_ccd_num, SettingsStore::ComboBy::Text);
     s.add("ccdPixels", ui->car_ccd_line);
     s.add("ccdShowsGrey", ui->car_ccd_gray);
-    for (int i = 1; i <= 8; ++i) {
-        s.add(QStringLiteral("scopeChannel%1Shown").arg(i),
-              m_scope->findChild<QCheckBox *>(QStringLiteral("car_wave%1_chk").arg(i)));
-        s.add(QStringLiteral("scopeChannel%1Name").arg(i),
-              m_scope->findChild<QLineEdit *>(QStringLiteral("car_wave%1").arg(i)));
-    }
-    s.add("scopeChannels", m_scope->findChild<QSpinBox *>(QStringLiteral("car_ware_num")));
-    s.add("scopeSampleType", m_scope->findChild<QComboBox *>(QStringLiteral("car_ware_type")));
-    s.add("scopeAutoX", m_scope->findChild<QCheckBox *>(QStringLiteral("car_ware_autox")));
+    m_scope->remember(s);
     s.add(
         "lastDirectory", this, [this] { return m_savePath.directory(); },
         [this](const QString &directory) {
@@ -77,6 +70,11 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
 CarTab::~CarTab()
 {
     delete ui;
+}
+
+bool CarTab::needsTick() const
+{
+    return m_portGroup->needsTick();
 }
 
 void CarTab::reconnectIfLost()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/toolpage.h"
 #include "tools/car/carccd.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carsavepath.h"
@@ -26,7 +27,7 @@ class CarTab;
 //
 // The payload length of each frame kind follows from the tab's settings, which are captured when
 // the port opens and stay fixed until the next open; the settings widgets are disabled meanwhile.
-class CarTab : public QWidget
+class CarTab : public QWidget, public ToolPage
 {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ public:
 
     // Step of the one-second tick.
     void reconnectIfLost();
+    void tick() override { reconnectIfLost(); }
+    bool needsTick() const override;
 
     // Payload length agreed for a command code under the settings of the last open.
     int car_frame_len(int code) const { return m_decoder.frameLength(code); }

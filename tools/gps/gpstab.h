@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/toolpage.h"
 #include "tools/gps/gpstrack.h"
 #include "tools/gps/nmeaparser.h"
 #include "tools/gps/pushedfile.h"
@@ -25,7 +26,7 @@ class GpsTab;
 // The GPS tool: sentences from a receiver on the serial port, or from one device connected to the
 // tab's TCP server, fill the position and time labels and move a marker on the web map; a device's
 // own sentences move and set up the map, ask for a picture of it and push files.
-class GpsTab : public QWidget
+class GpsTab : public QWidget, public ToolPage
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/toolpage.h"
+
 #include <QWidget>
 
 class QTabWidget;
@@ -10,7 +12,7 @@ class TcpServerTab;
 class UdpTab;
 
 // The network assistant: TCP server, TCP client and UDP pages.
-class NetTab : public QWidget
+class NetTab : public QWidget, public ToolPage
 {
     Q_OBJECT
 public:
