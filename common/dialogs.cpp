@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/dialogs.h"
+#include "common/foreigntext.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -10,6 +12,16 @@
 namespace Dialogs {
 
 namespace {
+
+// Messages name files and quote ports and peers: a box's text is never read as markup (a file
+// called "<b>x" is a name, not a bold x). The text comes after the format, or it would be read as
+// markup once already.
+void showPlain(QMessageBox &box, const QString &text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.exec();
+}
 
 class NoProgress : public Progress
 {
@@ -22,10 +34,14 @@ class ProgressDialog : public Progress
 {
 public:
     ProgressDialog(const Request &r, qint64 total)
-        : m_dialog(r.text, QCoreApplication::translate("Dialogs", "取消"), 0, kSteps, r.parent)
+        : m_dialog(QString(), QCoreApplication::translate("Dialogs", "取消"), 0, kSteps, r.parent)
         , m_total(qMax<qint64>(1, total))
     {
         m_dialog.setWindowTitle(r.title);
+        auto *label = new QLabel(&m_dialog);
+        ForeignText::prepareLabel(label);
+        m_dialog.setLabel(label);
+        m_dialog.setLabelText(r.text);
         // The window goes on drawing and receiving while its input waits for the task.
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(500);
@@ -50,13 +66,13 @@ class RealDialogs : public Answerer
 public:
     bool answerQuestion(const Request &r) override
     {
-        QMessageBox box(QMessageBox::Question, r.title, r.text, QMessageBox::NoButton, r.parent);
+        QMessageBox box(QMessageBox::Question, r.title, QString(), QMessageBox::NoButton, r.parent);
         QPushButton *ok =
             box.addButton(QCoreApplication::translate("Dialogs", "确定"), QMessageBox::AcceptRole);
         QPushButton *cancel =
             box.addButton(QCoreApplication::translate("Dialogs", "取消"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
-        box.exec();
+        showPlain(box, r.text);
         return box.clickedButton() == ok;
     }
     QString answerOpenFile(const Request &r) override
@@ -73,10 +89,9 @@ public:
     }
     void showMessage(const Request &r) override
     {
-        if (r.kind == Kind::Critical)
-            QMessageBox::critical(r.parent, r.title, r.text, QMessageBox::Ok);
-        else
-            QMessageBox::information(r.parent, r.title, r.text, QMessageBox::Ok);
+        QMessageBox box(r.kind == Kind::Critical ? QMessageBox::Critical : QMessageBox::Information, r.title,
+                        QString(), QMessageBox::Ok, r.parent);
+        showPlain(box, r.text);
     }
 };
 

@@ -9,17 +9,29 @@
 // flag bits 1 and 2, a run long enough to pass the sentence limit), other bytes for themselves. A piece size
 // of 0xFF is the tab's file stall time-out (abortFile), 0xFE a restart of the source (clear), 0xC0..0xFD an
 // empty read.
+//
+// The label texts of the events then go into labels set up as the GPS tab sets up its own: each must
+// be plain text, show exactly the text, and be set, laid out and drawn in bounded time, whatever
+// markup the device put in its fields.
 #include "fuzzsupport.h"
 
+#include "common/foreigntext.h"
 #include "serial/conversions.h"
 #include "tools/gps/nmeaparser.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QString>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -92,6 +104,10 @@ const char *const kTokens[] = {
     "36.0",
     "-1",
     "12",
+    // Fields that would be laid out as rich text: tables nest, a picture names a local file.
+    "<table><tr><td>",
+    "<img src=/etc/hostname>",
+    "<b>",
 };
 constexpr int kTokenCount = int(sizeof(kTokens) / sizeof(kTokens[0]));
 // Token kTokenCount is a zero byte, kTokenCount + 1 the long run.
@@ -291,7 +307,96 @@ void checkCoordText(const QByteArray &field)
                (map.size() < 2 || map.at(0) != QLatin1Char('0') || map.at(1) == QLatin1Char('.')));
 }
 
+// Time allowed to set one text and lay it out, and to draw all labels once. A plain text of the
+// sentence limit takes a few milliseconds; rich text of nested tables took seconds, or ended the
+// program.
+constexpr qint64 kMaxSetMs = 1000;
+constexpr qint64 kMaxDrawMs = 2000;
+
+// The tab's labels, one per parser text, set up as the tab does it.
+struct Labels
+{
+    std::unique_ptr<QApplication> app;
+    std::array<std::unique_ptr<QLabel>, std::tuple_size<std::decay_t<decltype(GpsLabels::members())>>::value>
+        labels;
+    qint64 longestSetMs = 0, longestDrawMs = 0;
+};
+
+Labels *&labelsSlot()
+{
+    static Labels *l = nullptr;
+    return l;
+}
+
+// The log of a run shows the longest times seen: each new longest is printed.
+void noteLongest(qint64 ms, qint64 *longest, const char *what)
+{
+    if (ms <= *longest)
+        return;
+    *longest = ms;
+    std::fprintf(stderr, "labels: longest %s so far %lld ms\n", what, static_cast<long long>(ms));
+}
+
+void showLabels(const QList<GpsEvent> &events)
+{
+    Labels &l = *labelsSlot();
+    const auto &members = GpsLabels::members();
+    bool changed = false;
+    for (const GpsEvent &e : events) {
+        if (e.kind != GpsEvent::SetLabels)
+            continue;
+        for (size_t i = 0; i < members.size(); ++i) {
+            const auto &text = e.labels.*members[i].text;
+            if (!text)
+                continue;
+            QLabel &label = *l.labels[i];
+            QElapsedTimer clock;
+            clock.start();
+            label.setText(*text);
+            label.sizeHint();
+            const qint64 ms = clock.elapsed();
+            noteLongest(ms, &l.longestSetMs, "setting and layout of a text");
+            FUZZ_CHECK(ms < kMaxSetMs);
+            FUZZ_CHECK(label.textFormat() == Qt::PlainText);
+            FUZZ_CHECK(label.text() == *text);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // What the window shows after the chunk: every label drawn once.
+    QImage canvas(240, 20, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &label : l.labels)
+        label->render(&canvas);
+    const qint64 ms = clock.elapsed();
+    noteLongest(ms, &l.longestDrawMs, "drawing of all labels");
+    FUZZ_CHECK(ms < kMaxDrawMs);
+}
+
 } // namespace
+
+// Fontconfig keeps blocks until exit (tests/lsan.supp names it for the tests).
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Labels need an application; no display is needed to lay them out and draw them into a picture.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto *l = new Labels;
+    l->app = std::make_unique<QApplication>(*argc, *argv);
+    for (auto &label : l->labels) {
+        label = std::make_unique<QLabel>();
+        label->resize(240, 20);
+        ForeignText::prepareLabel(label.get());
+    }
+    labelsSlot() = l;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -384,5 +489,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         shown.update(e.labels);
     }
     FUZZ_CHECK(shown == whole.labels());
+    showLabels(wholeEvents);
     return 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/portlists.h"
 
+#include "common/foreigntext.h"
+
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -28,7 +30,13 @@ void PortLists::fillPortList(QComboBox *box, const QList<PortInfo> &ports)
         if (!noted.isEmpty())
             box->setCurrentIndex(box->findText(noted, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
-    box->setToolTip(box->currentData().toString());
+    showDescription(box);
+}
+
+void PortLists::showDescription(QComboBox *box)
+{
+    // The description is the device's own (a USB product string): shown as it is.
+    box->setToolTip(ForeignText::toolTip(box->currentData().toString()));
 }
 
 void PortLists::refresh()

@@ -26,6 +26,8 @@ public:
     void refresh();
 
     static void fillPortList(QComboBox *box, const QList<PortInfo> &ports);
+    // The tooltip of a list: the description of the chosen port.
+    static void showDescription(QComboBox *box);
 
 private:
     PortEnumerator *m_enumerator;

@@ -73,7 +73,7 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     connect(m_w.portBox, indexChanged, this, [this] {
         if (isOpen())
             close();
-        m_w.portBox->setToolTip(m_w.portBox->currentData().toString());
+        PortLists::showDescription(m_w.portBox);
     });
     connect(m_w.openCloseButton, &QPushButton::clicked, this, &SerialPortGroup::toggle);
     connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
+#include "foreigntextprobe.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/serialport.h"
@@ -66,6 +67,8 @@ private slots:
     void queuedRequestsLeaveWithTheirDevice();
     void disconnectDropsAHalfSentence();
     void failedListenSaysWhy();
+    void deviceFieldsShowAsText_data();
+    void deviceFieldsShowAsText();
 
 private:
     template <class T> T *widget(const QString &name) const
@@ -820,3 +823,48 @@ void TestGpsTab::failedListenSaysWhy()
 
 QTEST_MAIN(TestGpsTab)
 #include "tst_gpstab.moc"
+
+void TestGpsTab::deviceFieldsShowAsText_data()
+{
+    QTest::addColumn<QString>("sentence");   // %1 is the device's field
+    QTest::addColumn<QStringList>("labels"); // the labels that show it
+    QTest::newRow("VTG speed") << "$GPVTG,54.7,T,,M,0.5,N,%1,K*" << QStringList{"label_gps_seed_2"};
+    QTest::newRow("GGA altitude") << "$GPGGA,081530.25,3020.1234,N,12030.5678,E,1,08,0.9,%1,M,37.0,M,,*"
+                                  << QStringList{"label_lgps_high"};
+    QTest::newRow("GGA satellites in use")
+        << "$GPGGA,081530.25,3020.1234,N,12030.5678,E,1,%1,0.9,56.1,M,,,,*" << QStringList{"label_gps_num"};
+    QTest::newRow("GSV satellites in view")
+        << "$GPGSV,1,1,%1,12,73,067,33*" << QStringList{"label_gps_num_view"};
+    QTest::newRow("RMC north or south") << "$GPRMC,081530.25,A,3020.1234,%1,12030.5678,E,0.5,54.7,010513,,,A*"
+                                        << QStringList{"label_latitude", "label_latitude_2"};
+    QTest::newRow("RMC east or west") << "$GPRMC,081530.25,A,3020.1234,N,12030.5678,%1,0.5,54.7,010513,,,A*"
+                                      << QStringList{"label_longitude", "label_longitude_2"};
+}
+
+// A device's field that looks like markup is shown as the characters it holds: nothing is laid out
+// as rich text (thousands of nested tables ended the program), nothing it names is opened, and the
+// window does not stall over it.
+void TestGpsTab::deviceFieldsShowAsText()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QStringList, labels);
+    FifoWatch fifo;
+    QVERIFY(fifo.isValid());
+    const QString field = markupField(fifo.path(), 8000);
+    auto device = connectDevice();
+    QVERIFY(device);
+
+    StallMeter meter;
+    device->write(sentence.arg(field).toUtf8() + "\r\n");
+    for (const QString &name : labels)
+        QTRY_VERIFY_WITH_TIMEOUT(label(name).contains(field), 10000);
+    // Laid out and drawn, as the window would.
+    m_tab->grab();
+    QTest::qWait(50);
+    const qint64 longest = meter.longestMs();
+    qInfo("longest stall %lld ms", longest);
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY(!fifo.opened());
+    for (const GpsLabels::Member &m : GpsLabels::members())
+        QCOMPARE(widget<QLabel>(QLatin1String(m.objectName))->textFormat(), Qt::PlainText);
+}

@@ -4,6 +4,7 @@
 
 #include "app/commandline.h"
 #include "common/dialogs.h"
+#include "common/foreigntext.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
 #include "common/wait.h"
@@ -105,6 +106,8 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     connect(m_server, &myTcpServer::ClientReadData, this, &GpsTab::gps_tcp_server_readdata);
 
     m_area = new ReceiveView(ui->recvEdit_gps, kAreaChars, kAreaParagraphs);
+    for (const GpsLabels::Member &m : GpsLabels::members())
+        ForeignText::prepareLabel(infoLabel(m));
     m_fileStall = new QTimer(this);
     m_fileStall->setSingleShot(true);
     m_fileStall->setInterval(GpsParser::kFileStallMs);
@@ -136,6 +139,11 @@ GpsTab::~GpsTab()
     // Clients still connected must not report into a tab that is going away.
     disconnect(m_server, nullptr, this, nullptr);
     delete ui;
+}
+
+QLabel *GpsTab::infoLabel(const GpsLabels::Member &member) const
+{
+    return findChild<QLabel *>(QLatin1String(member.objectName));
 }
 
 // ---- the link ----
@@ -263,7 +271,7 @@ void GpsTab::handle(const QList<GpsEvent> &events)
         case GpsEvent::SetLabels:
             for (const GpsLabels::Member &m : GpsLabels::members()) {
                 if (const auto &text = e.labels.*m.text)
-                    findChild<QLabel *>(QLatin1String(m.objectName))->setText(*text);
+                    infoLabel(m)->setText(*text);
             }
             break;
         case GpsEvent::MoveMap:

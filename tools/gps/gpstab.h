@@ -13,6 +13,7 @@
 class GpsSkyView;
 class MapView;
 class PortLists;
+class QLabel;
 class QTimer;
 class ReceiveView;
 class SerialPortGroup;
@@ -75,6 +76,8 @@ private slots:
 
 private:
     void handle(const QList<GpsEvent> &events);
+    // The label that shows one of the parser's texts (fields of the device among them).
+    QLabel *infoLabel(const GpsLabels::Member &member) const;
     // The page's whole trail from the recorded track, for a page that has just loaded.
     void sendTrail();
     // False when the wait for the picture was cut short (see pause()).
