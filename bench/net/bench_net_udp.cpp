@@ -4,6 +4,7 @@
 //     to the page's open port on 127.0.0.1 as fast as it can for `seconds` (default 3)
 // Prints one line: what was sent, what the system dropped, what the page read and how fast, the
 // longest gap of a 10 ms timer and of the event loop, and how long the page took to catch up.
+#include "../../tests/support/udpdrops.h"
 #include "../support/procstatus.h"
 #include "tools/net/nettab.h"
 #include "tools/net/udptab.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -31,36 +31,6 @@
 #include <thread>
 
 namespace {
-
-// Datagrams the system dropped for the socket bound to this port (its receive buffer was full).
-qint64 socketDrops(quint16 port)
-{
-    QFile f(QStringLiteral("/proc/net/udp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 12 && fields.at(1).endsWith(local))
-            return fields.last().toLongLong();
-    }
-    return -1;
-}
-
-// Packets the system dropped before any socket saw them (the per-CPU backlog was full).
-qint64 backlogDrops()
-{
-    QFile f(QStringLiteral("/proc/net/softnet_stat"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 sum = 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 1)
-            sum += fields.at(1).toLongLong(nullptr, 16);
-    }
-    return sum;
-}
 
 struct GapMeter
 {
@@ -150,8 +120,8 @@ int main(int argc, char **argv)
     }
     waitUntil([] { return false; }, 300);
 
-    const qint64 dropsBefore = qMax<qint64>(0, socketDrops(port));
-    const qint64 backlogBefore = backlogDrops();
+    const qint64 dropsBefore = qMax<qint64>(0, udpdrops::socketDrops(port));
+    const qint64 backlogBefore = udpdrops::backlogDrops();
     std::atomic<bool> sending{true};
     std::atomic<qint64> sent{0};
     std::thread sender([&] {
@@ -187,8 +157,8 @@ int main(int argc, char **argv)
     waitUntil([] { return false; }, 200);
     meter.stop();
 
-    const qint64 drops = socketDrops(port) - dropsBefore;
-    const qint64 backlog = backlogDrops() - backlogBefore;
+    const qint64 drops = udpdrops::socketDrops(port) - dropsBefore;
+    const qint64 backlog = udpdrops::backlogDrops() - backlogBefore;
     const qint64 read = sent - drops - backlog;
     std::printf("udp %s %d B x %.1f s: sent %lld, dropped by the system %lld (+%lld backlog), read %lld "
                 "(%.0f/s), longest 10 ms timer gap %lld ms, longest loop gap %lld ms, caught up %lld ms "
