@@ -161,10 +161,12 @@ int main(int argc, char **argv)
     const qint64 backlog = udpdrops::backlogDrops() - backlogBefore;
     const qint64 read = sent - drops - backlog;
     std::printf("udp %s %d B x %.1f s: sent %lld, dropped by the system %lld (+%lld backlog), read %lld "
-                "(%.0f/s), longest 10 ms timer gap %lld ms, longest loop gap %lld ms, caught up %lld ms "
+                "(%.0f/s), page counted %lld, longest 10 ms timer gap %lld ms, longest loop gap %lld ms, "
+                "caught up %lld ms "
                 "after, paragraphs %d, VmHWM %lld kB\n",
                 hex ? "hex" : "text", size, floodMs / 1000.0, qlonglong(sent.load()), qlonglong(drops),
-                qlonglong(backlog), qlonglong(read), read * 1000.0 / floodMs, qlonglong(meter.worstTick),
+                qlonglong(backlog), qlonglong(read), read * 1000.0 / floodMs,
+                qlonglong(page->receivedDatagrams()), qlonglong(meter.worstTick),
                 qlonglong(meter.worstIteration), qlonglong(caughtUpMs),
                 page->findChild<QTextEdit *>(QStringLiteral("txtDataUdp"))->document()->blockCount(),
                 qlonglong(procStatusKb("VmHWM:")));
