@@ -112,8 +112,16 @@ void ReceiveView::appendLine(const QString &text)
 
 void ReceiveView::appendParagraph(const QString &html)
 {
+    appendParagraphs(QStringList{html});
+}
+
+void ReceiveView::appendParagraphs(const QStringList &html)
+{
+    if (html.isEmpty())
+        return;
     m_pendingParas << html;
-    m_pendingParaChars += html.size();
+    for (const QString &paragraph : html)
+        m_pendingParaChars += paragraph.size();
     // Markup is longer than the text it shows, so this keeps at least what the area can hold.
     while (m_pendingParas.size() > 1 && (m_pendingParas.size() > m_maxBlocks ||
                                          m_pendingParaChars - m_pendingParas.first().size() > m_maxChars)) {
@@ -171,6 +179,7 @@ void ReceiveView::insertPending()
     // When data floods in, the next insertion waits three times as long as this one took, so that
     // reading keeps most of the time; what arrives meanwhile goes in together with it.
     m_nextInsertMs = m_clock.elapsed() + 3 * cost.elapsed();
+    emit inserted();
 }
 
 void ReceiveView::insertPlain(QTextDocument *doc)

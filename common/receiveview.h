@@ -47,11 +47,20 @@ public:
     void appendLine(const QString &text);
     // Rich view: one paragraph of markup, trusted (escape received text before it gets here).
     void appendParagraph(const QString &html);
+    // Rich view: several paragraphs at once, oldest first.
+    void appendParagraphs(const QStringList &html);
+
+    // Text was appended that the area does not show yet: it comes in with the next insertion.
+    bool holdsBack() const { return !m_pendingText.isEmpty() || !m_pendingParas.isEmpty(); }
 
     // Puts everything held back into the area now.
     void flush();
     // Empties the area and drops what was held back.
     void clear();
+
+signals:
+    // Held-back text went into the area; the next insertion is paced from now.
+    void inserted();
 
 private:
     ReceiveView(QWidget *area, QTextDocument *doc, int maxChars, int maxBlocks, bool rich);

@@ -2188,5 +2188,15 @@ The port does not exist.</translation>
         <source>错误,原因:</source>
         <translation>Error, reason:</translation>
     </message>
+    <message>
+        <source>来得太快：%1 个数据报（%2 字节）未显示</source>
+        <translation>Arriving too fast: %1 datagrams (%2 bytes) not shown</translation>
+    </message>
+    <message>
+        <source>已收 %1 个数据报
+共 %2 字节</source>
+        <translation>Received %1 datagrams
+%2 bytes</translation>
+    </message>
 </context>
 </TS>

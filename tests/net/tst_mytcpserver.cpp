@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -32,6 +34,7 @@ private slots:
     void leavingDuringTheMergeWait();
     void closeAllClient_data();
     void closeAllClient();
+    void acceptedConnectionsProbeAnIdlePeer();
 
 private:
     // Connects a client and waits until the server has heard of it (or has refused it).
@@ -308,6 +311,39 @@ void TestMyTcpServer::closeAllClient()
     QTest::qWait(100);
     QCOMPARE(m_leaves->count(), 3); // each reported once, whatever the sockets say afterwards
     QTRY_COMPARE(liveSockets(), 0);
+}
+
+void TestMyTcpServer::acceptedConnectionsProbeAnIdlePeer()
+{
+    // As the GPS page runs it: one client only, which a dead device must not keep for ever.
+    m_server->SetMaxConnections(1);
+    ClientPtr client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(m_connects->count(), 1);
+    const int fd = m_connects->at(0).at(0).toInt();
+    struct Option
+    {
+        int level;
+        int name;
+        int expected;
+        const char *what;
+    };
+    const Option options[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE"},
+        {IPPROTO_TCP, TCP_KEEPIDLE, myTcpClient::kKeepAliveIdleSeconds, "TCP_KEEPIDLE"},
+        {IPPROTO_TCP, TCP_KEEPINTVL, myTcpClient::kKeepAliveIntervalSeconds, "TCP_KEEPINTVL"},
+        {IPPROTO_TCP, TCP_KEEPCNT, myTcpClient::kKeepAliveProbes, "TCP_KEEPCNT"},
+    };
+    for (const Option &o : options) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        QVERIFY2(::getsockopt(fd, o.level, o.name, &value, &size) == 0, o.what);
+        QVERIFY2(value == o.expected, qPrintable(QStringLiteral("%1 = %2").arg(o.what).arg(value)));
+    }
+    // Given up on within a few minutes of the peer going silent for good.
+    const int deadAfter = myTcpClient::kKeepAliveIdleSeconds +
+                          myTcpClient::kKeepAliveIntervalSeconds * myTcpClient::kKeepAliveProbes;
+    QVERIFY2(deadAfter <= 5 * 60, qPrintable(QString::number(deadAfter)));
 }
 
 QTEST_MAIN(TestMyTcpServer)

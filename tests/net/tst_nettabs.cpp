@@ -10,10 +10,13 @@
 #include "tools/net/tcpclienttab.h"
 #include "tools/net/tcpservertab.h"
 #include "tools/net/udptab.h"
+#include "udpdrops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -26,6 +29,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <map>
+#include <set>
 
 using ClientPtr = std::unique_ptr<QTcpSocket>;
 
@@ -127,6 +133,7 @@ private slots:
     void udpPortInUse();
     void udpFloodKeepsTheNewestParagraphs_data();
     void udpFloodKeepsTheNewestParagraphs();
+    void udpFloodFromAnotherProcessKeepsTheWindowServedAndCountsEveryDatagram();
 
 private:
     template <class T> T *child(QWidget *page, const char *name)
@@ -1001,6 +1008,114 @@ void TestNetTabs::udpFloodKeepsTheNewestParagraphs()
     const int shownChars = doc->characterCount();
     QVERIFY2(shownChars > NetLog::kAreaChars / 2 || p.size() > NetLog::kAreaParagraphs / 2,
              qPrintable(QStringLiteral("%1 characters, %2 paragraphs").arg(shownChars).arg(p.size())));
+}
+
+void TestNetTabs::udpFloodFromAnotherProcessKeepsTheWindowServedAndCountsEveryDatagram()
+{
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    UdpTab *page = m_net->udpTab();
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(page->socket()->state(), QAbstractSocket::BoundState);
+
+    // Every datagram the page read is either shown once, in order, or counted by a notice.
+    const QRegularExpression noticeText(QStringLiteral("^来得太快：(\\d+) 个数据报（(\\d+) 字节）未显示$"));
+    std::set<qint64> shown;
+    std::map<qint64, QPair<qint64, qint64>> notices; // by the datagram shown right after it
+    QString disorder;
+    const auto look = [&] {
+        qint64 last = -1;
+        QRegularExpressionMatch pendingNotice;
+        for (const QString &p : shownParagraphs(log)) {
+            const QRegularExpressionMatch notice = noticeText.match(p);
+            if (notice.hasMatch()) {
+                pendingNotice = notice;
+                continue;
+            }
+            if (!p.startsWith(QLatin1String("[127.0.0.1:")))
+                continue;
+            const qint64 number =
+                p.section(QLatin1Char('\n'), 1).section(QLatin1Char('.'), 0, 0).toLongLong();
+            if (number <= last)
+                disorder = QStringLiteral("%1 after %2").arg(number).arg(last);
+            last = number;
+            shown.insert(number);
+            if (pendingNotice.hasMatch())
+                notices[number] =
+                    qMakePair(pendingNotice.captured(1).toLongLong(), pendingNotice.captured(2).toLongLong());
+            pendingNotice = QRegularExpressionMatch();
+        }
+    };
+    connect(log->findChild<ReceiveView *>(), &ReceiveView::inserted, this, look);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+
+    const qint64 dropsBefore = udpdrops::socketDrops(port);
+    const qint64 backlogBefore = udpdrops::backlogDrops();
+    QVERIFY(dropsBefore >= 0 && backlogBefore >= 0);
+    QProcess sender;
+    sender.start(QStringLiteral("python3"),
+                 {QStringLiteral(PELMORA_TEST_SOURCE_DIR "/udpflood.py"), QString::number(port),
+                  QStringLiteral("2"), QStringLiteral("16")});
+    QVERIFY2(sender.waitForStarted(5000), qPrintable(sender.errorString()));
+    lastTick = clock.elapsed();
+    tick.start(10);
+    QVERIFY(QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, 30000));
+    const qint64 sent = sender.readAllStandardOutput().trimmed().toLongLong();
+    QCOMPARE(sender.exitCode(), 0);
+    QVERIFY(sent > 0);
+    // Everything read is accounted for once the socket is empty and the area took the last batch.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->socket()->hasPendingDatagrams(), 30000);
+    const auto accountedFor = [&] {
+        qint64 sum = qint64(shown.size());
+        for (const auto &n : notices)
+            sum += n.second.first;
+        return sum;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(accountedFor(), page->receivedDatagrams(), 10000);
+    tick.stop();
+
+    QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("the window stalled %1 ms").arg(longestGap)));
+    QVERIFY2(disorder.isEmpty(), qPrintable(disorder));
+    // The page counted exactly what it read: all that was sent but what the system dropped.
+    const qint64 read = page->receivedDatagrams();
+    const qint64 socketDrops = udpdrops::socketDrops(port) - dropsBefore;
+    const qint64 backlogDrops = udpdrops::backlogDrops() - backlogBefore;
+    const QString counts = QStringLiteral("sent %1, read %2, dropped %3 + %4 in the backlog")
+                               .arg(sent)
+                               .arg(read)
+                               .arg(socketDrops)
+                               .arg(backlogDrops);
+    QVERIFY2(read + socketDrops <= sent && read + socketDrops + backlogDrops >= sent, qPrintable(counts));
+    QCOMPARE(page->receivedBytes(), 16 * read);
+    QVERIFY(*shown.rbegin() < sent);
+    // The flood was more than the area can show; each notice counts the bytes of its datagrams.
+    QVERIFY2(!notices.empty(), qPrintable(counts));
+    for (const auto &n : notices)
+        QCOMPARE(n.second.second, 16 * n.second.first);
+    QCOMPARE(child<QLabel>(udpPage(), "udp_rx_count")->text(),
+             QStringLiteral("已收 %1 个数据报\n共 %2 字节").arg(read).arg(16 * read));
+
+    // The area's bound holds, and it shows the newest datagram.
+    QTextDocument *doc = log->document();
+    QVERIFY2(doc->characterCount() <= NetLog::kAreaChars * 5 / 4,
+             qPrintable(QString::number(doc->characterCount())));
+    QVERIFY2(doc->blockCount() <= NetLog::kAreaParagraphs, qPrintable(QString::number(doc->blockCount())));
+    const QString newest = shownParagraphs(log).last();
+    QCOMPARE(newest.section(QLatin1Char('\n'), 1).section(QLatin1Char('.'), 0, 0).toLongLong(),
+             *shown.rbegin());
+    qInfo("UDP flood: %s, %zu shown, %zu notices, longest gap %lld ms", qPrintable(counts), shown.size(),
+          notices.size(), longestGap);
 }
 
 QTEST_MAIN(TestNetTabs)

@@ -3,6 +3,12 @@
 
 #include <QHostAddress>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <utility>
+
 namespace {
 
 // Long enough for a burst sent in pieces to be read in one go, short enough to feel immediate.
@@ -33,6 +39,18 @@ void myTcpClient::rememberPeer()
 {
     m_peerIP = peerAddress().toString();
     m_peerPort = peerPort();
+}
+
+void myTcpClient::probeWhileIdle()
+{
+    setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Qt only switches probing on; the system's own times (two hours before the first probe) would
+    // keep a dead peer's connection for over two hours.
+    const int fd = int(socketDescriptor());
+    for (const auto &option : {std::make_pair(TCP_KEEPIDLE, kKeepAliveIdleSeconds),
+                               std::make_pair(TCP_KEEPINTVL, kKeepAliveIntervalSeconds),
+                               std::make_pair(TCP_KEEPCNT, kKeepAliveProbes)})
+        ::setsockopt(fd, IPPROTO_TCP, option.first, &option.second, sizeof option.second);
 }
 
 void myTcpClient::release()

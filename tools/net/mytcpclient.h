@@ -23,6 +23,15 @@ public:
     // page shows no more of a read than its area holds.
     static constexpr qint64 kMaxReadBytes = 256 * 1024;
 
+    // A peer that vanished without closing (unplugged, powered off) is found by the system's probes
+    // and its connection ends; a live idle peer answers them and keeps its connection. The first
+    // probe goes after this long without traffic, then one every interval, and the connection ends
+    // after the given number of unanswered ones: a dead peer is freed in about two minutes.
+    static constexpr int kKeepAliveIdleSeconds = 60;
+    static constexpr int kKeepAliveIntervalSeconds = 10;
+    static constexpr int kKeepAliveProbes = 6;
+    void probeWhileIdle();
+
     // Asks for this socket to be destroyed once control is back in the event loop.
     void release();
 

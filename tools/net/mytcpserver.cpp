@@ -33,6 +33,9 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
         return;
     }
     client->rememberPeer();
+    // The GPS page takes one client only: a device that died while connected must not hold that
+    // place for ever.
+    client->probeWhileIdle();
     if (ClientCount >= MaxClients) {
         // Accepted and closed at once: the peer sees the connection end, nobody here hears of it.
         client->close();

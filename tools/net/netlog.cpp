@@ -50,9 +50,14 @@ QString NetLog::peerText(const QString &address, int port)
     return address + QLatin1Char(':') + QString::number(port);
 }
 
+QString NetLog::noticeParagraph(const QString &text)
+{
+    return QStringLiteral("<font color=\"SteelBlue \">") + text + QStringLiteral("</font>");
+}
+
 void NetLog::notice(const QString &text)
 {
-    m_view->appendParagraph(QStringLiteral("<font color=\"SteelBlue \">") + text + QStringLiteral("</font>"));
+    m_view->appendParagraph(noticeParagraph(text));
 }
 
 void NetLog::refusedSend(const QString &peer)
@@ -62,14 +67,19 @@ void NetLog::refusedSend(const QString &peer)
                .arg(kMaxUnsentBytes / (1024 * 1024)));
 }
 
-void NetLog::append(const char *colour, const QString &head, bool hexMarker, const QString &body)
+QString NetLog::paragraph(const char *colour, const QString &head, bool hexMarker, const QString &body)
 {
     // Built by concatenation: received text must never be taken for a %-placeholder.
     QString line = QStringLiteral("<font color=\"") + QLatin1String(colour) + QStringLiteral("\">") + head;
     if (hexMarker)
         line += QStringLiteral(" HEX");
     line += QStringLiteral("</font><br>") + body;
-    m_view->appendParagraph(line);
+    return line;
+}
+
+void NetLog::appendParagraphs(const QStringList &paragraphs)
+{
+    m_view->appendParagraphs(paragraphs);
 }
 
 void NetLog::clear()
@@ -102,15 +112,21 @@ QString shownBytes(const QByteArray &bytes, bool hex, bool dropCarriageReturns)
 
 } // namespace
 
-void NetLog::received(const QString &head, const QByteArray &bytes, bool hex, bool trailingSpace)
+QString NetLog::receivedParagraph(const QString &head, const QByteArray &bytes, bool hex, bool trailingSpace)
 {
     const QString body = shownBytes(bytes, hex, false);
-    append("Blue ", head, hex, trailingSpace ? body + QLatin1Char(' ') : body);
+    return paragraph("Blue ", head, hex, trailingSpace ? body + QLatin1Char(' ') : body);
+}
+
+void NetLog::received(const QString &head, const QByteArray &bytes, bool hex, bool trailingSpace)
+{
+    m_view->appendParagraph(receivedParagraph(head, bytes, hex, trailingSpace));
 }
 
 void NetLog::sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker)
 {
-    append("Green ", head, hex && hexMarker, shownBytes(bytes, hex, true) + QLatin1Char(' '));
+    m_view->appendParagraph(
+        paragraph("Green ", head, hex && hexMarker, shownBytes(bytes, hex, true) + QLatin1Char(' ')));
 }
 
 void NetLog::sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
@@ -126,4 +142,44 @@ void NetLog::sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
     sent(head, bytes, hexShow, hexMarker);
     if (from.clearAfter->isChecked())
         from.text->clear();
+}
+
+NewestParagraphs::NewestParagraphs(int maxParagraphs, int maxChars)
+    : m_maxParagraphs(maxParagraphs)
+    , m_maxChars(maxChars)
+{
+}
+
+void NewestParagraphs::add(const QString &html, qint64 bytes)
+{
+    m_kept << html;
+    m_keptBytes << bytes;
+    m_keptChars += html.size();
+    while (m_kept.size() > 1 && (m_kept.size() > m_maxParagraphs || m_keptChars > m_maxChars)) {
+        m_keptChars -= m_kept.takeFirst().size();
+        ++m_dropped.paragraphs;
+        m_dropped.bytes += m_keptBytes.takeFirst();
+    }
+}
+
+QStringList NewestParagraphs::take()
+{
+    m_keptBytes.clear();
+    m_keptChars = 0;
+    QStringList out;
+    out.swap(m_kept);
+    return out;
+}
+
+NewestParagraphs::Dropped NewestParagraphs::takeDropped()
+{
+    const Dropped out = m_dropped;
+    m_dropped = Dropped();
+    return out;
+}
+
+void NewestParagraphs::clear()
+{
+    take();
+    m_dropped = Dropped();
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 
 class QCheckBox;
@@ -59,12 +61,18 @@ public:
 
     // A notice in the notice colour; the text is trusted markup of our own.
     void notice(const QString &text);
+    static QString noticeParagraph(const QString &text);
     // The notice for a send refused because the peer has not taken what it was sent before.
     void refusedSend(const QString &peer);
 
     // Received bytes shown after a head such as "[address:port] time". In text mode the bytes are
     // shown as literal text, whatever markup they hold, with their line breaks kept.
     void received(const QString &head, const QByteArray &bytes, bool hex, bool trailingSpace);
+    // The paragraph received() adds, for a page that adds many at once.
+    static QString receivedParagraph(const QString &head, const QByteArray &bytes, bool hex,
+                                     bool trailingSpace);
+    // Paragraphs made by the functions above, oldest first, in one go.
+    void appendParagraphs(const QStringList &paragraphs);
     // Sent bytes; carriage returns are left out of the text, so a CR LF reads as one break.
     void sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker = true);
 
@@ -80,9 +88,47 @@ public:
     void clear();
     // Puts text held back under a flood into the area now.
     void flush();
+    // The area paces its insertions: it tells when it took what it held back.
+    ReceiveView *view() const { return m_view; }
 
 private:
-    void append(const char *colour, const QString &head, bool hexMarker, const QString &body);
+    static QString paragraph(const char *colour, const QString &head, bool hexMarker, const QString &body);
 
     ReceiveView *m_view; // owned by the area
+};
+
+// Paragraphs waiting for their area under a flood. Only the newest that the area can show at once
+// are kept; older ones are dropped, and counted with the bytes they stood for, so that the page can
+// say how much it never showed.
+class NewestParagraphs
+{
+public:
+    NewestParagraphs(int maxParagraphs, int maxChars);
+
+    // One paragraph for `bytes` received bytes. The newest always stays, even when it is longer
+    // than the bound on its own.
+    void add(const QString &html, qint64 bytes);
+    bool isEmpty() const { return m_kept.isEmpty(); }
+    int size() const { return m_kept.size(); }
+
+    // Everything kept, oldest first; nothing is kept afterwards.
+    QStringList take();
+
+    struct Dropped
+    {
+        qint64 paragraphs = 0;
+        qint64 bytes = 0;
+    };
+    // What was dropped since the last call.
+    Dropped takeDropped();
+
+    void clear();
+
+private:
+    const int m_maxParagraphs;
+    const int m_maxChars;
+    QStringList m_kept;
+    QList<qint64> m_keptBytes;
+    int m_keptChars = 0;
+    Dropped m_dropped;
 };

@@ -2,13 +2,14 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
+#include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
 #include "serial/hexinputmarker.h"
-#include "tools/net/netlog.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
@@ -26,6 +27,12 @@ UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     ui->udp_send->setEnabled(false);
     connect(udpSocket, &QUdpSocket::readyRead, this, &UdpTab::UdpReadData);
     connect(udpSocket, &QUdpSocket::errorOccurred, this, &UdpTab::UdpReadError);
+    m_nextPass = new QTimer(this);
+    m_nextPass->setSingleShot(true);
+    m_nextPass->setInterval(0);
+    connect(m_nextPass, &QTimer::timeout, this, &UdpTab::readPass);
+    connect(m_log->view(), &ReceiveView::inserted, this, &UdpTab::showWaiting);
+    showCounts();
 
     ui->udp_ip_d->setText(localIP);
     ui->udp_port_d->setValue(6001);
@@ -65,6 +72,9 @@ void UdpTab::on_udp_link_clicked()
             return;
         }
         ui->udp_link->setText(tr("断开"));
+        m_receivedDatagrams = 0;
+        m_receivedBytes = 0;
+        showCounts();
         m_log->notice(tr("打开端口成功"));
         ui->udp_send->setEnabled(true);
     } else {
@@ -87,14 +97,64 @@ void UdpTab::UdpReadError(QAbstractSocket::SocketError error)
 
 void UdpTab::UdpReadData()
 {
-    while (udpSocket->hasPendingDatagrams()) {
+    // A pass is due already and takes these datagrams with the others.
+    if (!m_nextPass->isActive())
+        readPass();
+}
+
+void UdpTab::readPass()
+{
+    const bool hex = ui->ckHexReceiveUdp->isChecked();
+    int datagrams = 0;
+    qint64 bytes = 0;
+    // A flood of datagrams from one sender would format the same head thousands of times.
+    QHostAddress lastSender;
+    int lastPort = -1;
+    QString head;
+    while (datagrams < kMaxDatagramsPerPass && bytes < kMaxBytesPerPass && udpSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = udpSocket->receiveDatagram();
-        const QByteArray bytes = datagram.data();
-        if (bytes.isEmpty())
+        const QByteArray data = datagram.data();
+        ++datagrams;
+        bytes += data.size();
+        if (data.isEmpty())
             continue;
-        const QString head = NetLog::head(datagram.senderAddress().toString(), datagram.senderPort());
-        m_log->received(head, bytes, ui->ckHexReceiveUdp->isChecked(), true);
+        if (datagram.senderPort() != lastPort || datagram.senderAddress() != lastSender) {
+            lastSender = datagram.senderAddress();
+            lastPort = datagram.senderPort();
+            head = NetLog::head(lastSender.toString(), lastPort);
+        }
+        m_waiting.add(NetLog::receivedParagraph(head, data, hex, true), data.size());
     }
+    m_receivedDatagrams += datagrams;
+    m_receivedBytes += bytes;
+    showCounts();
+    showWaiting();
+    // Stopped by the bound: the rest is read once the window has been served. (Otherwise the
+    // socket is empty and announces the next datagram itself.)
+    if ((datagrams == kMaxDatagramsPerPass || bytes >= kMaxBytesPerPass) && udpSocket->hasPendingDatagrams())
+        m_nextPass->start();
+}
+
+void UdpTab::showWaiting()
+{
+    // The area takes one batch at a time. While it holds one back, newer datagrams wait here, where
+    // those that no longer fit are dropped and counted, rather than in the area, which would drop
+    // them without a word.
+    if (m_waiting.isEmpty() || m_log->view()->holdsBack())
+        return;
+    const NewestParagraphs::Dropped dropped = m_waiting.takeDropped();
+    QStringList batch;
+    if (dropped.paragraphs > 0)
+        batch << NetLog::noticeParagraph(
+            tr("来得太快：%1 个数据报（%2 字节）未显示").arg(dropped.paragraphs).arg(dropped.bytes));
+    batch << m_waiting.take();
+    m_log->appendParagraphs(batch);
+}
+
+void UdpTab::showCounts()
+{
+    ui->udp_rx_count->setText(
+        tr("已收 %1 个数据报\n共 %2 字节").arg(m_receivedDatagrams).arg(m_receivedBytes));
 }
 
 void UdpTab::on_udp_send_obj_currentIndexChanged(const QString &text)
@@ -124,6 +184,7 @@ void UdpTab::on_udp_send_clicked()
 void UdpTab::on_udp_rx_clean_clicked()
 {
     m_log->clear();
+    m_waiting.clear();
 }
 
 void UdpTab::on_udp_tx_clean_clicked()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tools/net/netlog.h"
+
 #include <QAbstractSocket>
 #include <QWidget>
 
-class NetLog;
+class QTimer;
 class QUdpSocket;
 
 class SettingsStore;
@@ -24,6 +26,16 @@ public:
 
     QUdpSocket *socket() const { return udpSocket; }
 
+    // One pass over the socket reads at most this many datagrams or bytes (it ends with the datagram
+    // that reaches the byte bound); the window is served before the next pass. A pass of 16-byte
+    // datagrams takes about 1 ms.
+    static constexpr int kMaxDatagramsPerPass = 512;
+    static constexpr qint64 kMaxBytesPerPass = 256 * 1024;
+
+    // Everything read from the port since it was last opened, shown or not.
+    qint64 receivedDatagrams() const { return m_receivedDatagrams; }
+    qint64 receivedBytes() const { return m_receivedBytes; }
+
     // Connected to the list's index signal by hand: the text overload of that signal is deprecated.
     void on_udp_send_obj_currentIndexChanged(const QString &text);
 
@@ -36,7 +48,17 @@ public slots:
     void UdpReadError(QAbstractSocket::SocketError error);
 
 private:
+    void readPass();
+    void showWaiting();
+    void showCounts();
+
     Ui::UdpTab *ui;
     QUdpSocket *udpSocket;
     NetLog *m_log;
+    QTimer *m_nextPass;
+    // Datagrams read while the area still held back the last batch. The notice that stands for the
+    // dropped ones needs a place of its own in the area.
+    NewestParagraphs m_waiting{NetLog::kAreaParagraphs - 1, NetLog::kAreaChars - 256};
+    qint64 m_receivedDatagrams = 0;
+    qint64 m_receivedBytes = 0;
 };
