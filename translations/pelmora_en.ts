@@ -17,17 +17,6 @@
     </message>
 </context>
 <context>
-    <name>CarSavePath</name>
-    <message>
-        <source>错误</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>写入文件失败：%1</source>
-        <translation>Could not write the file: %1</translation>
-    </message>
-</context>
-<context>
     <name>CarScopePage</name>
     <message>
         <source>波形1</source>
@@ -362,6 +351,27 @@ Use PNG, SVG or PDF.</translation>
     </message>
 </context>
 <context>
+    <name>FileSave</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>写入文件失败：%1（%2）</source>
+        <translation>Could not write the file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>询问</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>%1 已存在。
+要替换它吗？</source>
+        <translation>%1 already exists.
+Do you want to replace it?</translation>
+    </message>
+</context>
+<context>
     <name>GpsParser</name>
     <message>
         <source>米</source>
@@ -583,14 +593,6 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>GPX 轨迹 (*.gpx)</source>
         <translation>GPX track (*.gpx)</translation>
-    </message>
-    <message>
-        <source>错误</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>无法写入文件：%1（%2）</source>
-        <translation>Cannot write the file: %1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "scripteddialogs.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
+#include "smalldisk.h"
 #include "tools/car/carscopepage.h"
 #include "tools/car/cartab.h"
 #include "tools/car/scopeseries.h"
@@ -202,6 +203,10 @@ private slots:
     void readoutAndMarker();
     void plotImageIsTheFrozenPicture_data();
     void plotImageIsTheFrozenPicture();
+    void fullDiskSaysSoAndKeepsTheEarlierFile_data();
+    void fullDiskSaysSoAndKeepsTheEarlierFile();
+    void completedNameAsksBeforeReplacing_data();
+    void completedNameAsksBeforeReplacing();
 
 private:
     CarScopePage *scope() const { return m_tab->scopePage(); }
@@ -212,6 +217,10 @@ private:
     // Clicks the button with a save dialog answered by path.
     void clickSave(const QString &button, const QString &path);
     QString exportCsv();
+    // Opens the port with one frame of each kind received, so that every save has something to save.
+    void readyEveryExport();
+    // Clicks an export's button with its dialog answered by path and returns once the export has ended.
+    void runExport(const QString &button, const QString &path);
     // Where the files go, apart from the board's link.
     QString out(const QString &name) const { return m_out->filePath(name); }
     QTemporaryDir *m_out = nullptr;
@@ -291,6 +300,29 @@ QString TestCarSave::exportCsv()
     if (finished.count() != 1 || !finished.at(0).at(0).toBool())
         return QString();
     return path;
+}
+
+void TestCarSave::readyEveryExport()
+{
+    select("car_imgBox", QStringLiteral("灰度图像"));
+    child<QSpinBox>("car_img_w")->setValue(24);
+    child<QSpinBox>("car_img_h")->setValue(11);
+    select("car_ccd_num", "1");
+    child<QSpinBox>("car_ccd_line")->setValue(6);
+    openScope(1, 0);
+    QVERIFY(m_board->write(frame(1, QByteArray(24 * 11, '\x60'))));
+    QVERIFY(m_board->write(frame(2, QByteArray::fromHex("0a141e28323c"))));
+    sendSamples({{1}, {-2}, {3}}, 0);
+    QTRY_VERIFY(child<QPushButton>("car_image_save")->isEnabled());
+    QTRY_VERIFY(child<QPushButton>("car_ccd_save")->isEnabled());
+}
+
+void TestCarSave::runExport(const QString &button, const QString &path)
+{
+    QSignalSpy finished(scope(), &CarScopePage::csvExportFinished);
+    clickSave(button, path);
+    if (button == QLatin1String("car_scope_export_csv"))
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
 }
 
 void TestCarSave::csvReadsBackAsSent_data()
@@ -736,6 +768,118 @@ void TestCarSave::plotImageIsTheFrozenPicture()
     clickSave("car_scope_export_image", out("plot.jpg"));
     QVERIFY(!QFile::exists(out("plot.jpg")));
     QCOMPARE(m_dialogs->messages().size(), 1);
+}
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// Every save of the tab: its button and the extension of the file, the plot in the formats given.
+void everyExport(const QStringList &plotFormats)
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("camera picture") << QStringLiteral("car_image_save") << QStringLiteral("png");
+    QTest::newRow("CCD line") << QStringLiteral("car_ccd_save") << QStringLiteral("csv");
+    QTest::newRow("scope CSV") << QStringLiteral("car_scope_export_csv") << QStringLiteral("csv");
+    for (const QString &format : plotFormats)
+        QTest::newRow(qPrintable("scope " + format)) << QStringLiteral("car_scope_export_image") << format;
+}
+
+} // namespace
+
+void TestCarSave::fullDiskSaysSoAndKeepsTheEarlierFile_data()
+{
+    everyExport({"png", "svg", "pdf"});
+}
+
+void TestCarSave::fullDiskSaysSoAndKeepsTheEarlierFile()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, extension);
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    readyEveryExport();
+    const QString earlier = disk.filePath("earlier." + extension);
+    const QByteArray earlierBytes = "written before the disk filled\n";
+    QVERIFY(writeFile(earlier, earlierBytes));
+    QVERIFY(disk.fill());
+    const QStringList files = disk.files();
+
+    for (const QString &path : {disk.filePath("new." + extension), earlier}) {
+        m_dialogs->clear();
+        runExport(button, path);
+        QCOMPARE(m_dialogs->messages().size(), 1);
+        const Dialogs::Request said = m_dialogs->requests.last();
+        QCOMPARE(said.kind, Dialogs::Kind::Critical);
+        QCOMPARE(said.title, QStringLiteral("错误"));
+        QVERIFY2(said.text.contains(QDir::toNativeSeparators(path)) &&
+                     said.text.contains(qt_error_string(ENOSPC)),
+                 qPrintable(said.text));
+        QCOMPARE(disk.files(), files);
+        QCOMPARE(contents(earlier), earlierBytes);
+    }
+}
+
+void TestCarSave::completedNameAsksBeforeReplacing_data()
+{
+    // A name typed without an extension gets the one the dialog suggests.
+    everyExport({"png"});
+}
+
+void TestCarSave::completedNameAsksBeforeReplacing()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, extension);
+    readyEveryExport();
+    auto asked = [this] {
+        QList<Dialogs::Kind> kinds;
+        for (const Dialogs::Request &r : m_dialogs->requests)
+            if (r.kind != Dialogs::Kind::Progress)
+                kinds << r.kind;
+        return kinds;
+    };
+    using K = Dialogs::Kind;
+
+    // Nothing there: no question.
+    runExport(button, out("fresh"));
+    QCOMPARE(asked(), QList<K>({K::SaveFile}));
+    QVERIFY(QFile::exists(out("fresh." + extension)));
+
+    const QString shot = out("shot." + extension);
+    const QByteArray earlier = "an earlier shot\n";
+    QVERIFY(writeFile(shot, earlier));
+    // "取消" goes back to the dialog at the completed name; cancelled there, nothing is written.
+    m_dialogs->clear();
+    m_dialogs->questionAnswers << false;
+    clickSave(button, out("shot"));
+    QCOMPARE(asked(), QList<K>({K::SaveFile, K::Question, K::SaveFile}));
+    const Dialogs::Request question = m_dialogs->requests.at(1);
+    QCOMPARE(question.title, QStringLiteral("询问"));
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(shot)), qPrintable(question.text));
+    QCOMPARE(m_dialogs->requests.at(2).directory, shot);
+    QCOMPARE(contents(shot), earlier);
+
+    // "确定" replaces it.
+    m_dialogs->clear();
+    m_dialogs->questionAnswers << true;
+    runExport(button, out("shot"));
+    QCOMPARE(asked(), QList<K>({K::SaveFile, K::Question}));
+    QCOMPARE(m_dialogs->messages(), QStringList());
+    QCOMPARE(contents(shot), contents(out("fresh." + extension)));
+    QCOMPARE(QDir(m_out->path()).entryList(QDir::Files),
+             QStringList({"fresh." + extension, "shot." + extension}));
 }
 
 QTEST_MAIN(TestCarSave)

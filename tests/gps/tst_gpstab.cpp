@@ -6,6 +6,7 @@
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
+#include "smalldisk.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
@@ -52,6 +53,7 @@ private slots:
     void skyPositions_data();
     void skyPositions();
     void skyViewTakesTheMapsPlace();
+    void trackExportOnAFullDiskSaysSo();
     void receiveArea();
     void deviceConnectsAndIsAlone();
     void mapPictureReplies_data();
@@ -486,6 +488,38 @@ void TestGpsTab::skyViewTakesTheMapsPlace()
     QVERIFY(!sky->isVisible());
     QVERIFY(map->isVisible());
     QCOMPARE(map->size(), mapSize);
+}
+
+void TestGpsTab::trackExportOnAFullDiskSaysSo()
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString earlier = disk.filePath(QStringLiteral("earlier.gpx"));
+    const QByteArray earlierBytes = "written before the disk filled\n";
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlierBytes) == earlierBytes.size());
+    }
+    QVERIFY(disk.fill());
+    const QStringList files = disk.files();
+
+    for (const QString &path : {disk.filePath(QStringLiteral("new.gpx")), earlier}) {
+        m_dialogs->clear();
+        m_dialogs->saveAnswers << path;
+        widget<QPushButton>("gps_exportTrackButton")->click();
+        QCOMPARE(m_dialogs->messages().size(), 1);
+        const Dialogs::Request said = m_dialogs->requests.last();
+        QCOMPARE(said.kind, Dialogs::Kind::Critical);
+        QCOMPARE(said.title, QStringLiteral("错误"));
+        QVERIFY2(said.text.contains(QDir::toNativeSeparators(path)) &&
+                     said.text.contains(qt_error_string(ENOSPC)),
+                 qPrintable(said.text));
+        QCOMPARE(disk.files(), files);
+        QFile kept(earlier);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), earlierBytes);
+    }
 }
 
 void TestGpsTab::receiveArea()

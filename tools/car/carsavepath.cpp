@@ -2,12 +2,10 @@
 #include "tools/car/carsavepath.h"
 
 #include "common/dialogs.h"
-#include "common/filepaths.h"
+#include "common/filesave.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString CarSavePath::directory() const
 {
@@ -22,30 +20,21 @@ QString CarSavePath::suggestedName(const QString &prefix, const QString &extensi
 QString CarSavePath::choose(QWidget *parent, const QString &title, const QString &prefix,
                             const QString &extension, const QString &filter)
 {
-    const QString suggested =
+    QString suggested =
         QDir(directory()).filePath(suggestedName(prefix, extension, QDateTime::currentDateTime()));
-    QString path = Dialogs::getSaveFileName(parent, title, suggested, filter);
-    if (path.isEmpty())
+    for (;;) {
+        QString path = Dialogs::getSaveFileName(parent, title, suggested, filter);
+        if (path.isEmpty())
+            return path;
+        // The dialog asked about the name as typed; a name completed here is asked about here.
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += QLatin1Char('.') + extension;
+            if (!FileSave::mayReplace(parent, path)) {
+                suggested = path;
+                continue;
+            }
+        }
+        m_directory = QFileInfo(path).absolutePath();
         return path;
-    const QFileInfo info(path);
-    if (info.suffix().isEmpty())
-        path += QLatin1Char('.') + extension;
-    m_directory = info.absolutePath();
-    return path;
-}
-
-bool CarSavePath::save(QWidget *parent, const QString &path, const std::function<bool(QIODevice *)> &write)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && write(&file) && file.commit())
-        return true;
-    file.cancelWriting();
-    reportWriteFailure(parent, path);
-    return false;
-}
-
-void CarSavePath::reportWriteFailure(QWidget *parent, const QString &path)
-{
-    Dialogs::critical(parent, QCoreApplication::translate("CarSavePath", "错误"),
-                      QCoreApplication::translate("CarSavePath", "写入文件失败：%1").arg(shownPath(path)));
+    }
 }

@@ -27,6 +27,7 @@
 
 #include "common/dialogs.h"
 #include "common/filepaths.h"
+#include "common/filesave.h"
 #include "common/settingsstore.h"
 #include "tools/car/carexport.h"
 #include "tools/car/scopelayout.h"
@@ -88,8 +89,9 @@ struct CarScopePage::CsvExport
     QTimer slices;
     bool inSlice = false;
     // Committing syncs the file to disk, which takes long for a large file: it runs off the window's
-    // thread, and nothing else touches the file meanwhile.
+    // thread, and nothing else touches the file or its failure until it is done.
     QFutureWatcher<bool> committing;
+    QString failure; // the system's reason when the file could not be written
 };
 
 CarScopePage::CarScopePage(QWidget *parent)
@@ -529,7 +531,7 @@ void CarScopePage::exportCsv(const QString &path)
     run->path = path;
     run->file.setFileName(path);
     if (!run->file.open(QIODevice::WriteOnly)) {
-        CarSavePath::reportWriteFailure(this, path);
+        FileSave::reportFailure(this, path, run->file.errorString());
         emit csvExportFinished(false);
         return;
     }
@@ -578,7 +580,7 @@ void CarScopePage::exportSlice()
     case Step::Done:
         m_export->slices.stop();
         m_export->committing.setFuture(
-            QtConcurrent::run([file = &m_export->file] { return file->commit(); }));
+            QtConcurrent::run([run = m_export.get()] { return FileSave::commit(run->file, &run->failure); }));
         break;
     case Step::WriteFailed:
         finishExport(ExportEnd::WriteFailed);
@@ -594,6 +596,7 @@ void CarScopePage::finishExport(ExportEnd end)
     // The progress goes and the partial file with it before anything is said. The rest is freed on
     // the next turn of the event loop: this may run inside its timer's or its watcher's signal.
     const QString path = m_export->path;
+    const QString failure = m_export->failure.isEmpty() ? m_export->file.errorString() : m_export->failure;
     m_export->slices.stop();
     m_export->progress.reset();
     m_export->file.cancelWriting();
@@ -607,7 +610,7 @@ void CarScopePage::finishExport(ExportEnd end)
         Dialogs::information(this, tr("提示"), tr("导出已取消，没有保存文件。"));
         break;
     case ExportEnd::WriteFailed:
-        CarSavePath::reportWriteFailure(this, path);
+        FileSave::reportFailure(this, path, failure);
         break;
     case ExportEnd::DataLost:
         Dialogs::critical(this, tr("错误"), tr("导出途中数据被清空或超出上限，没有保存文件。"));
@@ -634,6 +637,6 @@ bool CarScopePage::exportImage(const QString &path)
     }
     // Frames taken but not yet drawn would move the axes the picture is rendered with.
     flushReplot();
-    return CarSavePath::save(
-        this, path, [&](QIODevice *out) { return CarExport::writePlot(out, ui->car_scope, format); });
+    return FileSave::save(this, path,
+                          [&](QIODevice *out) { return CarExport::writePlot(out, ui->car_scope, format); });
 }

@@ -2,6 +2,7 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
+#include "common/filesave.h"
 #include "common/settingsstore.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/carexport.h"
@@ -355,7 +356,7 @@ void CarTab::on_car_image_save_clicked()
     const QString path = m_savePath.choose(this, tr("保存图像"), QStringLiteral("image"),
                                            QStringLiteral("png"), tr("PNG 图片 (*.png)"));
     if (!path.isEmpty())
-        CarSavePath::save(this, path, [&](QIODevice *out) { return CarExport::writePng(out, image); });
+        FileSave::save(this, path, [&](QIODevice *out) { return CarExport::writePng(out, image); });
 }
 
 void CarTab::on_car_ccd_save_clicked()
@@ -364,7 +365,7 @@ void CarTab::on_car_ccd_save_clicked()
     const QString path = m_savePath.choose(this, tr("保存CCD"), QStringLiteral("ccd"), QStringLiteral("csv"),
                                            tr("CSV 文件 (*.csv)"));
     if (!path.isEmpty())
-        CarSavePath::save(this, path, [&](QIODevice *out) {
+        FileSave::save(this, path, [&](QIODevice *out) {
             return CarExport::writeCcdCsv(out, line.lines.data(), line.count, line.pixels);
         });
 }

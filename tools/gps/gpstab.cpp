@@ -4,6 +4,7 @@
 
 #include "app/commandline.h"
 #include "common/dialogs.h"
+#include "common/filesave.h"
 #include "common/foreigntext.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
@@ -407,10 +408,8 @@ void GpsTab::on_gps_exportTrackButton_clicked()
                                                   tr("GPX 轨迹 (*.gpx)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeGpx(&file, m_track.fixes(), versionText()) ||
-        !file.commit())
-        Dialogs::critical(this, tr("错误"), tr("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    FileSave::save(this, path,
+                   [this](QIODevice *out) { return writeGpx(out, m_track.fixes(), versionText()); });
 }
 
 void GpsTab::gps_updata_location()
