@@ -591,8 +591,8 @@ void TestUpdater::runnerStaysInsideTheFolder()
         updater.runUpdateScript();
     }
     QTRY_COMPARE_WITH_TIMEOUT(listDir(run.work),
-                              QStringList({"Pelmora", "dangling.txt", "link.txt", "linkdir", "readme.txt"}),
-                              20000);
+                              QStringList({"Pelmora", "link.txt", "linkdir", "readme.txt"}), 20000);
+    // The listing leaves out a link that leads nowhere: it is still there, and nothing came of it.
     for (const char *link : {"dangling.txt", "link.txt", "linkdir"})
         QVERIFY2(QFileInfo(QDir(run.work).filePath(link)).isSymLink(), link);
     QCOMPARE(listDir(QDir(root).filePath(QStringLiteral("outdir"))), QStringList{"y.txt"});
