@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
+#include "common/settingsstore.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -107,7 +110,8 @@ QString helpText(const QString &programName)
                "Options:\n"
                "      --lang=LANG        interface language: zh (Chinese, the default) or en\n"
                "      --reset-settings   start from the default settings; the settings file is kept\n"
-               "                         as pelmora.conf.old\n"
+               "                         as pelmora.conf.old (.old.1, .old.2 and so on when that is\n"
+               "                         taken); when it cannot be, nothing starts\n"
                "  -h, --help             display this help and exit\n"
                "      --version          output version information and exit\n"
                "\n"
@@ -143,6 +147,23 @@ int answerCommandLine(const CommandLine &line, const QString &programName)
         return 2;
     case CommandLine::Action::Run:
         break;
+    }
+    return -1;
+}
+
+int resetSettingsFile(const QString &settingsFile, const QString &programName)
+{
+    QString error;
+    const QString kept = SettingsStore::keepCopy(settingsFile, QStringLiteral(".old"), &error);
+    const QString file = QDir::toNativeSeparators(settingsFile);
+    if (!kept.isEmpty()) {
+        std::fprintf(stderr, "%s: kept as %s; starting from the defaults\n", qPrintable(file),
+                     qPrintable(QDir::toNativeSeparators(kept)));
+    } else if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s: the settings were not reset: %s cannot be kept as %s.old: %s\n",
+                     qPrintable(QFileInfo(programName).fileName()), qPrintable(file), qPrintable(file),
+                     qPrintable(error));
+        return 1;
     }
     return -1;
 }

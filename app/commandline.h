@@ -26,3 +26,9 @@ QString versionText();
 // What main() does with the command line before the window: prints help, the version or the
 // problem and returns the exit code (0, or 2 for a command line not understood), or -1 to go on.
 int answerCommandLine(const CommandLine &line, const QString &programName);
+
+// What --reset-settings does before the window: keeps the settings file as "<file>.old" (or
+// ".old.1", ".old.2" and so on when that is taken: a kept copy is never replaced) and says so on
+// standard error. Returns -1 to go on (also when there was no file), or 1, with the reason on
+// standard error, when the file could not be kept: the window would start from the old settings.
+int resetSettingsFile(const QString &settingsFile, const QString &programName);

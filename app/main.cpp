@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QFile>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     Updater::runScriptRunnerIfAsked(argc, argv); // returns unless started to carry out an update script
@@ -25,9 +23,11 @@ int main(int argc, char *argv[])
         return answered;
 
     const QString settingsFile = SettingsStore::defaultFilePath();
-    if (line.resetSettings && SettingsStore::setAside(settingsFile, QStringLiteral(".old")))
-        std::fprintf(stderr, "%s: kept as %s.old; starting from the defaults\n", qPrintable(settingsFile),
-                     qPrintable(settingsFile));
+    if (line.resetSettings) {
+        const int failed = resetSettingsFile(settingsFile, arguments.value(0));
+        if (failed >= 0)
+            return failed;
+    }
 
     // The port lists need the system's ports, whose scan takes tens of milliseconds: it runs while
     // the application and the window are set up.

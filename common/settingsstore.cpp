@@ -17,7 +17,10 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +49,132 @@ QString boolText(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Far more than every tool's settings take (a few kilobytes); a larger file is read by nobody, so
+// that a huge one cannot hold up the start.
+constexpr qint64 kLargestFile = 1024 * 1024;
+
+// The store writes strings only, and QSettings writes a string that starts with "@" as "@@". Any
+// other value that starts with "@" is one of QSettings' serialized types, which it decodes while it
+// reads the file: "@Variant(" with QDataStream, which recurses once per level of nesting. Such a
+// file must never reach QSettings, so its bytes are followed as the INI reader splits them: a value
+// starts after the first unquoted "=" of a line and after each unquoted "," behind it, where blanks
+// (outside quotes), quotes and escapes that yield nothing may come first. The store never writes an
+// escape that yields "@", so one at the start of a value is refused too.
+class SerializedValueScan
+{
+public:
+    explicit SerializedValueScan(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    bool found()
+    {
+        bool keyPart = true; // before the line's first unquoted "="
+        while (m_i < m_bytes.size()) {
+            const char c = m_bytes.at(m_i++);
+            if (c == '\\') {
+                ++m_i;
+            } else if (c == '"') {
+                m_inQuotes = !m_inQuotes;
+            } else if (m_inQuotes) {
+                continue;
+            } else if (c == '\n' || c == '\r') {
+                keyPart = true;
+            } else if (c == ';') {
+                // A comment to the end of the line.
+                while (m_i < m_bytes.size() && m_bytes.at(m_i) != '\n' && m_bytes.at(m_i) != '\r')
+                    ++m_i;
+            } else if ((c == '=' && keyPart) || (c == ',' && !keyPart)) {
+                keyPart = false;
+                if (valueStartsSerialized())
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool valueStartsSerialized()
+    {
+        const int n = m_bytes.size();
+        while (m_i < n) {
+            const char c = m_bytes.at(m_i);
+            if (c == '"') {
+                m_inQuotes = !m_inQuotes;
+                ++m_i;
+            } else if ((c == ' ' || c == '\t') && !m_inQuotes) {
+                ++m_i;
+            } else if (c == '@') {
+                return m_i + 1 >= n || m_bytes.at(m_i + 1) != '@';
+            } else if (c != '\\' || m_i + 1 >= n) {
+                return false;
+            } else if (!escapeYieldsNothing()) {
+                return escapedCharacter() == '@';
+            }
+        }
+        return false;
+    }
+
+    // At a backslash: steps over a line continuation, an unknown escape or "\x" without digits.
+    bool escapeYieldsNothing()
+    {
+        const char e = m_bytes.at(m_i + 1);
+        if (e == 'x' && !(m_i + 2 < m_bytes.size() && std::isxdigit(uchar(m_bytes.at(m_i + 2))))) {
+            m_i += 2;
+            return true;
+        }
+        if (e == 'x' || (e >= '0' && e <= '7') || (e && std::strchr("abfnrtv\"?'\\", e)))
+            return false;
+        m_i += 2;
+        if ((e == '\r' || e == '\n') && m_i < m_bytes.size() &&
+            (m_bytes.at(m_i) == '\r' || m_bytes.at(m_i) == '\n') && m_bytes.at(m_i) != e)
+            ++m_i;
+        return true;
+    }
+
+    // The character an escape that yields one gives: hexadecimal and octal take every digit that
+    // follows, and QChar keeps the low 16 bits.
+    uint escapedCharacter() const
+    {
+        const char e = m_bytes.at(m_i + 1);
+        if (e != 'x' && (e < '0' || e > '7'))
+            return uchar(e); // a letter escape, never "@"
+        const bool hex = e == 'x';
+        uint value = hex ? 0 : uint(e - '0');
+        for (int j = m_i + 2; j < m_bytes.size(); ++j) {
+            const char d = m_bytes.at(j);
+            if (hex ? !std::isxdigit(uchar(d)) : (d < '0' || d > '7'))
+                break;
+            const uint digit = uint(std::isdigit(uchar(d)) ? d - '0' : std::tolower(uchar(d)) - 'a' + 10);
+            value = (value << (hex ? 4 : 3)) + digit;
+        }
+        return value & 0xffff;
+    }
+
+    const QByteArray &m_bytes;
+    int m_i = 0;
+    bool m_inQuotes = false;
+};
+
+// Why the file is not handed to QSettings at all; empty when it may be.
+QString refusal(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QString(); // QSettings says why it cannot read it
+    // Asked before reading: a file of a hundred megabytes took seconds and hundreds of megabytes.
+    if (info.size() > kLargestFile)
+        return QStringLiteral("larger than %1 bytes").arg(kLargestFile);
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile)
+        return QStringLiteral("larger than %1 bytes").arg(kLargestFile);
+    if (SerializedValueScan(bytes).found())
+        return QStringLiteral("a value of a type the settings never hold");
+    return QString();
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString &filePath, QObject *parent)
@@ -54,19 +183,26 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent)
 {
     if (m_path.isEmpty())
         return;
-    QSettings in(m_path, QSettings::IniFormat);
-    in.setIniCodec("UTF-8");
-    const QStringList keys = in.allKeys();
-    for (const QString &key : keys)
-        m_saved.insert(key, in.value(key));
-    if (in.status() != QSettings::NoError) {
+    const QString refused = refusal(m_path);
+    QSettings::Status status = QSettings::NoError;
+    if (refused.isEmpty()) {
+        QSettings in(m_path, QSettings::IniFormat);
+        in.setIniCodec("UTF-8");
+        const QStringList keys = in.allKeys();
+        for (const QString &key : keys)
+            m_saved.insert(key, in.value(key));
+        status = in.status();
+    }
+    if (!refused.isEmpty() || status != QSettings::NoError) {
         m_keepBadFile = true;
+        const QString why = !refused.isEmpty()                 ? QStringLiteral(" (%1)").arg(refused)
+                            : status == QSettings::FormatError ? QStringLiteral(" (not an INI file)")
+                                                               : QString();
         std::fprintf(stderr, "%s: cannot be read%s; kept as %s.bad, the defaults are used\n",
-                     qPrintable(QDir::toNativeSeparators(m_path)),
-                     in.status() == QSettings::FormatError ? " (not an INI file)" : "",
+                     qPrintable(QDir::toNativeSeparators(m_path)), qPrintable(why),
                      qPrintable(QFileInfo(m_path).fileName()));
-        // An unreadable file yields nothing; of one that is not INI only what does parse as a
-        // valid value is used.
+        // An unreadable or refused file yields nothing; of one that is not INI only what does
+        // parse as a valid value is used.
     }
     // Settings change only through the user's hands: the timer runs only after a key, a click or
     // a turn of the wheel, so that a window left alone never wakes for it.
@@ -111,6 +247,22 @@ bool SettingsStore::setAside(const QString &filePath, const QString &suffix)
     // rename(2) replaces an older copy in one step, and moves even a file nobody may read.
     return std::rename(QFile::encodeName(filePath).constData(),
                        QFile::encodeName(filePath + suffix).constData()) == 0;
+}
+
+QString SettingsStore::keepCopy(const QString &filePath, const QString &suffix, QString *error)
+{
+    error->clear();
+    if (!QFileInfo::exists(filePath) && !QFileInfo(filePath).isSymLink())
+        return QString();
+    QString copy = filePath + suffix;
+    // A link counts as taken, even one that leads nowhere.
+    for (int n = 1; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+        copy = filePath + suffix + QLatin1Char('.') + QString::number(n);
+    if (std::rename(QFile::encodeName(filePath).constData(), QFile::encodeName(copy).constData()) != 0) {
+        *error = qt_error_string(errno);
+        return QString();
+    }
+    return copy;
 }
 
 void SettingsStore::say(const QString &key, const QString &problem) const
@@ -288,7 +440,16 @@ bool SettingsStore::save()
     if (m_path.isEmpty())
         return true;
     if (m_keepBadFile) {
-        setAside(m_path, QStringLiteral(".bad"));
+        // Never written over: QSettings reads the old file before it writes, which is what must
+        // not happen to a refused one, and it is the user's to look into.
+        if (!setAside(m_path, QStringLiteral(".bad")) && QFileInfo::exists(m_path)) {
+            std::fprintf(stderr,
+                         "%s: cannot be written, as it cannot be kept as %s.bad; the settings of this "
+                         "session are not kept\n",
+                         qPrintable(QDir::toNativeSeparators(m_path)),
+                         qPrintable(QFileInfo(m_path).fileName()));
+            return false;
+        }
         m_keepBadFile = false;
     }
     const QMap<QString, QString> now = values();

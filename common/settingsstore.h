@@ -45,6 +45,11 @@ public:
     // Renames the file to its name with the suffix, replacing an older one. False when there was
     // no file or it could not be renamed.
     static bool setAside(const QString &filePath, const QString &suffix);
+    // Renames the file to the first of its name with the suffix, then with the suffix and ".1",
+    // ".2" and so on, that names nothing yet: a copy kept before is never replaced. Returns the new
+    // name; an empty one when there was no file, or when it could not be renamed (then *error says
+    // why).
+    static QString keepCopy(const QString &filePath, const QString &suffix, QString *error);
 
     QString filePath() const { return m_path; }
 

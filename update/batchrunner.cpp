@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/batchrunner.h"
 
+#include "update/updatefiles.h"
 #include "update/updatescript.h"
 
 #include <QDateTime>
@@ -304,26 +305,13 @@ bool BatchRunner::copy(const QString &source, const QString &target)
     return QFile::setPermissions(path(target), in.permissions());
 }
 
-QString BatchRunner::resolvedInsideFolder(const QString &name) const
-{
-    const QString folder = QDir(m_dir).canonicalPath();
-    const QFileInfo info(path(name));
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty() || parent.isEmpty())
-        return {};
-    // Links resolved, as the system reports a running program's file.
-    const QString resolved =
-        info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
-    return resolved.startsWith(folder + QLatin1Char('/')) ? resolved : QString();
-}
-
 void BatchRunner::endProcesses(const QString &imageName, bool force)
 {
 #ifdef Q_OS_LINUX
     // Only this user's processes whose executable is that very file, and never this runner. The
     // file must lie inside the working directory: the script ends the programs it replaces there,
     // never anything else the user runs.
-    const QString wanted = resolvedInsideFolder(imageName);
+    const QString wanted = realPathInsideFolder(m_dir, imageName, true);
     if (wanted.isEmpty()) {
         qDebug() << "update: not ending programs outside the working directory:" << imageName;
         return;

@@ -41,9 +41,6 @@ private:
     void remove(const QStringList &names);
     bool copy(const QString &source, const QString &target);
     void endProcesses(const QString &imageName, bool force);
-    // The file name refers to, links resolved, or an empty text when it lies outside the working
-    // directory.
-    QString resolvedInsideFolder(const QString &name) const;
 
     QString m_dir;
     Limits m_limits;

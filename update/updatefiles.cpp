@@ -98,3 +98,23 @@ int removeStaleUpdateFiles(const QString &directory)
     }
     return removed;
 }
+
+QString realPathInsideFolder(const QString &directory, const QString &name, bool followLast)
+{
+    const QString folder = QDir(directory).canonicalPath();
+    if (folder.isEmpty())
+        return {};
+    QFileInfo info(QDir(directory).absoluteFilePath(name));
+    // As many links as the system follows before it gives up (ELOOP).
+    for (int links = 0; followLast && info.isSymLink(); ++links) {
+        if (links == 40)
+            return {};
+        info.setFile(info.symLinkTarget());
+    }
+    const QString last = info.fileName();
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty() || last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        return {};
+    const QString resolved = parent + QLatin1Char('/') + last;
+    return resolved.startsWith(folder + QLatin1Char('/')) ? resolved : QString();
+}

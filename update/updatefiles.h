@@ -18,3 +18,10 @@ QString updateTemporaryTemplate();
 // the last hour names (its runner may be at work). Nothing else is touched. Returns how many files
 // went.
 int removeStaleUpdateFiles(const QString &directory);
+
+// Where a local name of the update leads, every link on the way resolved (the last one too when
+// followLast: a copy onto a link writes to the file it points to, a deletion takes the link itself),
+// or an empty text when that lies outside directory or a folder on the way does not exist. The
+// names are checked in text before (staysInsideFolder()); this is what the disk makes of them: a
+// folder of the working directory may be a link to anywhere.
+QString realPathInsideFolder(const QString &directory, const QString &name, bool followLast);

@@ -171,6 +171,11 @@ void Updater::scanUpdateCfg()
             qDebug() << "update: skipped the unsafe line" << updateCfgLines.at(updateCfgIndex);
             continue;
         }
+        if (!staysInsideOnDisk(*entry)) {
+            qDebug() << "update: skipped the line whose file lies outside the working directory"
+                     << updateCfgLines.at(updateCfgIndex);
+            continue;
+        }
         if (entry->kind == QLatin1String("3")) {
             const QString name = localFileName(entry->serverName);
             const QFileInfo local(QDir(m_settings.workingDirectory).absoluteFilePath(name));
@@ -185,6 +190,17 @@ void Updater::scanUpdateCfg()
         }
     }
     finish();
+}
+
+bool Updater::staysInsideOnDisk(const UpdateEntry &entry) const
+{
+    // The copy writes through a link under the name; the deletion takes the link itself.
+    if (entry.kind == QLatin1String("1") && entry.hasTarget)
+        return !realPathInsideFolder(m_settings.workingDirectory, entry.targetName, true).isEmpty();
+    if (entry.kind == QLatin1String("3"))
+        return !realPathInsideFolder(m_settings.workingDirectory, localFileName(entry.serverName), false)
+                    .isEmpty();
+    return true; // the program's own file may lie anywhere
 }
 
 void Updater::updata_downresult(bool ok)

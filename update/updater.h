@@ -63,6 +63,9 @@ private:
     void start();
     void finish();
     void scanUpdateCfg();
+    // The local name of a file the entry writes or deletes leads into the working directory also
+    // on disk, through whatever links its folders are.
+    bool staysInsideOnDisk(const UpdateEntry &entry) const;
     void install(const QByteArray &body);
     QString writeTemporaryFile(const QString &target, const QByteArray &body);
     void discardFiles(const QStringList &names);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -78,6 +79,38 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// What QSettings writes for a list nested `depth` deep (QDataStream, version 4.0: a type number
+// and a count per level), in the escapes it uses: a little under 1 MiB for 60 000 levels, which
+// its reader decodes by recursing once per level.
+QByteArray nestedVariant(int depth)
+{
+    QByteArray value = "@Variant(";
+    for (int i = 0; i < depth; ++i)
+        value += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    return value + "\\0\\0\\0\\t\\0\\0\\0\\0)";
+}
+
+// A readable settings file of more than 1 MiB: good values, then a long comment.
+QByteArray oversized(const QByteArray &good)
+{
+    return good + "; " + QByteArray(1024 * 1024, 'x') + "\n";
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program itself, with its settings under configHome.
+void startProgram(QProcess &p, const QString &configHome, const QStringList &arguments = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELMORA_BINARY), arguments);
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -91,8 +124,13 @@ private slots:
     void writtenWithinFiveSecondsOfAChange();
     void badFiles_data();
     void badFiles();
+    void ownValuesStartingWithAtComeBack();
+    void programStartsWithARefusedFile_data();
+    void programStartsWithARefusedFile();
     void failedWriteLeavesTheOldFile();
+    void resetSettingsKeepsTheOldFile_data();
     void resetSettingsKeepsTheOldFile();
+    void resetSettingsFailsAloud();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("pelmora/pelmora.conf")); }
@@ -210,6 +248,46 @@ void TestSettings::badFiles_data()
                                   << false << QStringList{"uart/dataBits=7", "tcpServer/port=7002"}
                                   << QStringList{"uart/futureOption", "future/thing"} << false;
     QTest::newRow("unreadable") << good << true << QStringList() << QStringList() << true;
+
+    // Values of QSettings' own serialized types are never written by the store: the whole file is
+    // refused before QSettings decodes any of it, wherever the value hides.
+    const struct
+    {
+        const char *row;
+        QByteArray value;
+    } serialized[] = {
+        {"rectangle", "@Rect(1 2 3 4)"},
+        {"quoted", "\"@Size(1 2)\""},
+        {"blanks and quotes first", " \t\"\" \"@Point(1 2)\""},
+        {"in a list", "a, @Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)"},
+        {"hexadecimal escape", "\\x40Rect(1 2 3 4)"},
+        {"octal escape", "\\100Rect(1 2 3 4)"},
+        {"escape past 16 bits", "\\x10040Rect(1 2 3 4)"},
+        {"after an escape that yields nothing", "\\q\\x@Size(1 2)"},
+        {"after a line continuation", "\\\n@Size(1 2)"},
+        {"alone", "@"},
+    };
+    for (const auto &v : serialized)
+        QTest::newRow(v.row) << good + "[gsm]\nnumber=" + v.value + "\n"
+                             << false << QStringList() << QStringList() << true;
+    QTest::newRow("after an escaped zero byte")
+        << good + "[gsm]\nnumber=\\" + QByteArray(1, '\0') + "@Size(1 2)\n"
+        << false << QStringList() << QStringList() << true;
+    QTest::newRow("list nested 60 000 deep") << good + "[gsm]\nnumber=" + nestedVariant(60000) + "\n"
+                                             << false << QStringList() << QStringList() << true;
+    QTest::newRow("over 1 MiB") << oversized(good) << false << QStringList() << QStringList() << true;
+    // Looks like one, but is none: text in a comment, behind "=" in a value, in quotes, doubled.
+    QTest::newRow("no serialized value")
+        << good + "; x=@Rect(1 2 3 4)\n[uart]\npreset1=a=@Rect(1 2 3 4)\npreset2=\"x, @Size(1 2)\"\n"
+                  "preset3=@@Rect(1 2 3 4)\npreset4=\" @Point(1 2)\"\n"
+        << false
+        << QStringList{"uart/dataBits=7",
+                       "tcpServer/port=7002",
+                       "uart/preset1=a=@Rect(1 2 3 4)",
+                       "uart/preset2=x, @Size(1 2)",
+                       "uart/preset3=@Rect(1 2 3 4)",
+                       "uart/preset4= @Point(1 2)"}
+        << QStringList() << false;
 }
 
 void TestSettings::badFiles()
@@ -253,11 +331,70 @@ void TestSettings::badFiles()
     }
     if (badKeys.isEmpty() && !keptAsBad)
         QVERIFY2(errors.trimmed().isEmpty() || !errors.contains(path()), qPrintable(errors));
+    if (keptAsBad)
+        QVERIFY2(errors.contains(path() + QStringLiteral(": cannot be read")), qPrintable(errors));
     // The next write keeps what could not be read and replaces it with a readable file.
     QCOMPARE(QFileInfo::exists(path() + QStringLiteral(".bad")), keptAsBad);
     QVERIFY(QFileInfo(path()).isFile());
     MainWindow again(path());
     QCOMPARE(again.settings()->values(), values);
+}
+
+// Texts the user typed that look like QSettings' serialized values are written so that they read
+// back as text, and the file is not taken for a bad one.
+void TestSettings::ownValuesStartingWithAtComeBack()
+{
+    const QStringList texts{"@Variant(x)", "@", "a, @Size(1 2)", " @Point(1 2)", "\\x40Rect(1 2 3 4)"};
+    QMap<QString, QString> set;
+    {
+        MainWindow w(path());
+        for (int i = 0; i < texts.size(); ++i)
+            widget<QLineEdit>(w, qPrintable(QStringLiteral("uart_sendEdit%1").arg(i + 1)))
+                ->setText(texts.at(i));
+        set = w.settings()->values();
+        w.close();
+    }
+    QString errors;
+    {
+        StderrCapture capture;
+        MainWindow again(path());
+        QCOMPARE(again.settings()->values(), set);
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(set.value(QStringLiteral("uart/preset%1").arg(i + 1)), texts.at(i));
+        again.close();
+        errors = capture.text();
+    }
+    QVERIFY2(!errors.contains(path()), qPrintable(errors));
+    QVERIFY(!QFile::exists(path() + QStringLiteral(".bad")));
+}
+
+void TestSettings::programStartsWithARefusedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("list nested 60 000 deep") << "[gsm]\nnumber=" + nestedVariant(60000) + "\n";
+    QTest::newRow("over 1 MiB") << oversized("[gsm]\nnumber=10086\n");
+}
+
+// The program itself: it starts, says so in one line, and leaves the file as it was (it becomes
+// ".bad" at the first write, above).
+void TestSettings::programStartsWithARefusedFile()
+{
+    QFETCH(QByteArray, content);
+    writeFile(path(), content);
+    QProcess p;
+    startProgram(p, m_dir->path());
+    QVERIFY(p.waitForStarted());
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += p.readAllStandardError()).contains("the defaults are used") ||
+                                 p.state() != QProcess::Running,
+                             20000);
+    QVERIFY2(errors.contains(QFile::encodeName(path()) + ": cannot be read"), errors.constData());
+    // Reading the file is the first thing the window does: still there well after it, it got past.
+    QTest::qWait(3000);
+    QCOMPARE(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished(10000);
+    QVERIFY(readAll(path()) == content);
 }
 
 void TestSettings::failedWriteLeavesTheOldFile()
@@ -298,25 +435,87 @@ void TestSettings::failedWriteLeavesTheOldFile()
     QCOMPARE(f.readAll(), before);
 }
 
+void TestSettings::resetSettingsKeepsTheOldFile_data()
+{
+    // What lies beside the settings file before the reset, and the name the reset must keep it as.
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("keptAs");
+    QTest::newRow("first reset") << QString() << ".old";
+    QTest::newRow("an earlier copy") << ".old"
+                                     << ".old.1";
+    QTest::newRow("a folder and two earlier copies") << ".old .old.1 .old.2"
+                                                     << ".old.3";
+}
+
 void TestSettings::resetSettingsKeepsTheOldFile()
 {
+    QFETCH(QString, taken);
+    QFETCH(QString, keptAs);
+    QMap<QString, QByteArray> before;
+    for (const QString &suffix : taken.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (suffix == QLatin1String(".old") && taken.contains(QLatin1String(".old.1")))
+            QVERIFY(QDir().mkpath(path() + suffix));
+        else
+            writeFile(path() + suffix, "[gsm]\nnumber=1" + suffix.toUtf8() + "\n");
+        before.insert(suffix, readAll(path() + suffix));
+    }
     writeFile(path(), "[gsm]\nnumber=10086\n");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PELMORA_BINARY), {QStringLiteral("--reset-settings")});
+    startProgram(p, m_dir->path(), {QStringLiteral("--reset-settings")});
     QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path() + QStringLiteral(".old")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path() + keptAs), 10000);
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += p.readAllStandardError()).contains("kept as " + QFile::encodeName(path() + keptAs)),
+        10000);
     p.terminate();
     p.waitForFinished(10000);
-    QFile old(path() + QStringLiteral(".old"));
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("[gsm]\nnumber=10086\n"));
+    QCOMPARE(readAll(path() + keptAs), QByteArray("[gsm]\nnumber=10086\n"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QCOMPARE(readAll(path() + it.key()), it.value());
     // The window started from the defaults: whatever it wrote has no number of its own.
     if (QFile::exists(path()))
         QCOMPARE(QSettings(path(), QSettings::IniFormat).value("gsm/number").toString(),
                  defaults().value("gsm/number"));
+}
+
+// A folder the reset cannot rename in: it says so and ends, and nothing starts from the old settings
+// as if they had been reset.
+void TestSettings::resetSettingsFailsAloud()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("pelmora"));
+    writeFile(path(), "[gsm]\nnumber=10086\n");
+    // As root no mode bit refuses a rename: a read-only bind mount does.
+    const auto mount = [](const QStringList &arguments) {
+        QProcess m;
+        m.start(QStringLiteral("mount"), arguments);
+        return m.waitForFinished(10000) && m.exitStatus() == QProcess::NormalExit && m.exitCode() == 0;
+    };
+    if (!mount({QStringLiteral("--bind"), folder, folder}))
+        QSKIP("no bind mount allowed here to make a read-only folder");
+    const bool readOnly = mount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder});
+    QProcess p;
+    if (readOnly) {
+        startProgram(p, m_dir->path(), {QStringLiteral("--reset-settings")});
+        p.waitForFinished(20000);
+    }
+    const bool finished = p.state() == QProcess::NotRunning;
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    QProcess umount;
+    umount.start(QStringLiteral("umount"), {folder});
+    QVERIFY(umount.waitForFinished(10000) && umount.exitCode() == 0);
+    QVERIFY2(readOnly, "the bind mount could not be made read-only");
+    QVERIFY2(finished, "the program started with the old settings");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("the settings were not reset: ") + path()), qPrintable(errors));
+    QCOMPARE(errors.count(QLatin1Char('\n')), 1);
+    QCOMPARE(readAll(path()), QByteArray("[gsm]\nnumber=10086\n"));
+    QVERIFY(!QFile::exists(path() + QStringLiteral(".old")));
 }
 
 QTEST_MAIN(TestSettings)

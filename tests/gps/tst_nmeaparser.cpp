@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cmath>
@@ -430,6 +431,13 @@ void TestNmeaParser::sentences_data()
         << QStringList{"size refused 65535x65535", "size refused 1025x100", "size refused 0x1025",
                        "size refused 70000x-5",
                        "snapshot JPG 320x240 fixed_position(120.5094633,30.3353900);"};
+    // A number too large for 32 bits is a size too large, not "no size": half a size would be taken.
+    QTest::newRow("QRSET size past 32 bits")
+        << Chunks{"$QRSET,,,,99999999999,1*$QRSET,,,,640,+99999999999999999999*$QRSET,,,,4294967616,240*"
+                  "$QRLOC,3020.1234,N,12030.5678,E*"}
+        << QStringList{"size refused 2147483647x1", "size refused 640x2147483647",
+                       "size refused 2147483647x240",
+                       "snapshot RGB565 320x240 fixed_position(120.5094633,30.3353900);"};
     QTest::newRow("QRSET too few fields") << Chunks{"$QRSET,5,S,JPG,0*"} << QStringList{};
     QTest::newRow("QRPLO") << Chunks{"$QRPLO,0420.8281,N,11630.0000,E*"}
                            << QStringList{"map x3 fixed_position(116.5000000,4.3471350);"};
@@ -553,6 +561,42 @@ void TestNmeaParser::deviceFiles_data()
     QTest::newRow("GB18030 name") << Chunks{"$QRFLE,1,\xB5\xD8\xCD\xBC.txt*!"}
                                   << QStringList{u8("file start 地图.txt 1"), u8("file done 地图.txt !")};
     QTest::newRow("too few fields") << Chunks{"$QRFLE,5*HELLO"} << QStringList{};
+
+    // Names that would break a listing's line or read as another name are refused whole, with the
+    // name as sent; the characters just past those ranges are ordinary.
+    const struct
+    {
+        const char *row;
+        QString name;
+        bool refused;
+    } names[] = {
+        {"line break", QStringLiteral("a\nb.txt"), true},
+        {"escape sequence", QStringLiteral("\x1b[2Jx.txt"), true},
+        {"tab", QStringLiteral("a\tb"), true},
+        {"unit separator", QStringLiteral("a\x1f"), true},
+        {"delete", QStringLiteral("x\x7f"), true},
+        {"C1 next line", QStringLiteral("x") + QChar(0x85), true},
+        {"C1 control sequence", QChar(0x9b) + QStringLiteral("2J"), true},
+        {"right-to-left override", QStringLiteral("evil") + QChar(0x202e) + QStringLiteral("txt.exe"), true},
+        {"left-to-right embedding", QChar(0x202a) + QStringLiteral("x"), true},
+        {"first strong isolate", QStringLiteral("x") + QChar(0x2068), true},
+        {"pop directional isolate", QStringLiteral("x") + QChar(0x2069), true},
+        {"left-to-right mark", QStringLiteral("x") + QChar(0x200e), true},
+        {"right-to-left mark", QChar(0x200f) + QStringLiteral("x"), true},
+        {"Arabic letter mark", QStringLiteral("x") + QChar(0x061c), true},
+        {"no-break space", QStringLiteral("a") + QChar(0xa0) + QStringLiteral("b"), false},
+        {"zero width joiner", QStringLiteral("a") + QChar(0x200d) + QStringLiteral("b"), false},
+        {"narrow no-break space", QStringLiteral("a") + QChar(0x202f) + QStringLiteral("b"), false},
+        {"superscript zero", QStringLiteral("a") + QChar(0x2070), false},
+    };
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    for (const auto &n : names) {
+        const QByteArray sentence = "$QRFLE,3," + gb18030->fromUnicode(n.name) + "*abc$GPGSA,A,3*";
+        QTest::newRow(n.row) << Chunks{sentence}
+                             << (n.refused ? QStringList{"file refused " + n.name + " 3", fix3}
+                                           : QStringList{"file start " + n.name + " 3",
+                                                         "file done " + n.name + " abc", fix3});
+    }
 }
 
 void TestNmeaParser::deviceFiles()

@@ -552,6 +552,15 @@ void TestUpdater::runnerStaysInsideTheFolder()
             writeFile(QDir(root).filePath(name), "outside " + name.toUtf8());
     }
     QVERIFY(QFile::copy(sleep, QDir(root).filePath(QStringLiteral("bin.exe/sleeper"))));
+    // Links in the working directory to a folder, a file and a name outside it: names that read as
+    // inside but lead out.
+    QVERIFY(QDir(root).mkdir(QStringLiteral("outdir")));
+    writeFile(QDir(root).filePath(QStringLiteral("outdir/y.txt")), "outside y");
+    writeFile(QDir(root).filePath(QStringLiteral("linked.txt")), "outside linked");
+    QVERIFY(QFile::link(QDir(root).filePath(QStringLiteral("outdir")), QDir(run.work).filePath("linkdir")));
+    QVERIFY(
+        QFile::link(QDir(root).filePath(QStringLiteral("linked.txt")), QDir(run.work).filePath("link.txt")));
+    QVERIFY(QFile::link(QStringLiteral("../new.txt"), QDir(run.work).filePath("dangling.txt")));
     const QByteArray sleeperBytes = readFile(QDir(root).filePath(QStringLiteral("bin.exe/sleeper")));
     QProcess sleeper;
     sleeper.start(QDir(root).filePath(QStringLiteral("bin.exe/sleeper")), {QStringLiteral("60")});
@@ -569,6 +578,11 @@ void TestUpdater::runnerStaysInsideTheFolder()
                               "/victim2.txt,3\r\n"
                               "5,readme.txt,1,../bin.exe/sleeper\r\n"
                               "5,readme.txt,1,x.exe/../../bin.exe/sleeper\r\n"
+                              "5,readme.txt,1,linkdir/x.txt\r\n"
+                              "5,readme.txt,1,linkdir/y.txt\r\n"
+                              "0,linkdir/y.txt,3\r\n"
+                              "5,readme.txt,1,link.txt\r\n"
+                              "5,readme.txt,1,dangling.txt\r\n"
                               "5,readme.txt,1,readme.txt";
     serve(run.www, {Served{"updata.cfg", config}, Served{"readme.txt", "new readme"}});
     {
@@ -576,15 +590,22 @@ void TestUpdater::runnerStaysInsideTheFolder()
         QTRY_VERIFY_WITH_TIMEOUT(updater.isDone(), 20000);
         updater.runUpdateScript();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(listDir(run.work), QStringList({"Pelmora", "readme.txt"}), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listDir(run.work),
+                              QStringList({"Pelmora", "link.txt", "linkdir", "readme.txt"}), 20000);
+    // The listing leaves out a link that leads nowhere: it is still there, and nothing came of it.
+    for (const char *link : {"dangling.txt", "link.txt", "linkdir"})
+        QVERIFY2(QFileInfo(QDir(run.work).filePath(link)).isSymLink(), link);
+    QCOMPARE(listDir(QDir(root).filePath(QStringLiteral("outdir"))), QStringList{"y.txt"});
+    QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("outdir/y.txt"))), QByteArray("outside y"));
+    QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("linked.txt"))), QByteArray("outside linked"));
     QCOMPARE(readFile(QDir(run.work).filePath("readme.txt")), QByteArray("new readme"));
     for (const QString &name : outsideFiles) {
         if (name != QLatin1String("bin.exe/sleeper"))
             QCOMPARE(readFile(QDir(root).filePath(name)), "outside " + name.toUtf8());
     }
     QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("bin.exe/sleeper"))), sleeperBytes);
-    QCOMPARE(listDir(root),
-             QStringList({"abs.txt", "bin.exe", "outside.txt", "victim.txt", "victim2.txt", "work"}));
+    QCOMPARE(listDir(root), QStringList({"abs.txt", "bin.exe", "linked.txt", "outdir", "outside.txt",
+                                         "victim.txt", "victim2.txt", "work"}));
     QCOMPARE(sleeper.state(), QProcess::Running);
     sleeper.kill();
     sleeper.waitForFinished();

@@ -9,9 +9,11 @@
 #include <QStringRef>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // Labels and events
@@ -646,6 +648,39 @@ void GpsParser::onQrplo(const Fields &f, QList<GpsEvent> &out)
     out << e;
 }
 
+namespace {
+
+// A side of the picture as asked: a number too large for an int is past every side there is, not
+// "no size" (what toInt() makes of it); a field that is no number stays 0, which keeps the side.
+int askedSide(const QStringRef &field)
+{
+    bool ok = false;
+    const int side = field.toInt(&ok);
+    if (ok)
+        return side;
+    const QStringRef digits = field.trimmed();
+    const int from = digits.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (digits.size() <= from)
+        return 0;
+    for (int i = from; i < digits.size(); ++i) {
+        if (!isDigit(digits.at(i)))
+            return 0;
+    }
+    return std::numeric_limits<int>::max();
+}
+
+// Characters that must not be in a file name a device chooses: controls (C0, DEL and C1: a line
+// break or an escape sequence in a listing or a terminal) and the bidirectional marks, embeddings,
+// overrides and isolates, which make a name read as another ("txt.exe" shown as "exe.txt").
+bool isUnsafeInName(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x061c || u == 0x200e || u == 0x200f ||
+           (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
+} // namespace
+
 void GpsParser::onQrset(const Fields &f, QList<GpsEvent> &out)
 {
     const int zoom = f[1].toInt();
@@ -665,8 +700,8 @@ void GpsParser::onQrset(const Fields &f, QList<GpsEvent> &out)
         m_format = GpsImageFormat::Jpg;
     else if (f[3] == QLatin1String("RGB565"))
         m_format = GpsImageFormat::Rgb565;
-    const int w = f[4].toInt();
-    const int h = f[5].toInt();
+    const int w = askedSide(f[4]);
+    const int h = askedSide(f[5]);
     // One side too large refuses the whole size: half of it would give a picture nobody asked for.
     if (w > kMaxSnapSide || h > kMaxSnapSide) {
         GpsEvent e;
@@ -699,7 +734,8 @@ void GpsParser::onQrfle(const Fields &f, QList<GpsEvent> &out)
     e.fileSize = size;
     // A leading "." covers "." and "..", and keeps a device from planting hidden files (.bashrc, a
     // .profile) or touching the tab's own temporary files.
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || size > kMaxFileBytes) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) ||
+        std::any_of(name.begin(), name.end(), isUnsafeInName) || size > kMaxFileBytes) {
         m_file.refused = true;
         e.kind = GpsEvent::FileRefused;
         e.fileName = sent;
