@@ -86,11 +86,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
     return line;
 }
 
-QString versionText()
-{
-    return QStringLiteral("TavrinPelmora %1.%2.%3").arg(1).arg(1).arg(1);
-}
-
 namespace {
 const char licenceNotice[] =
     "Copyright (C) 2026 TavrinPelmora developers\n"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/version.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +22,6 @@ CommandLine parseCommandLine(const QStringList &arguments);
 
 // In the form help2man reads: a usage line, then options indented with their descriptions.
 QString helpText(const QString &programName);
-// "TavrinPelmora 1.1.1".
-QString versionText();
 
 // What main() does with the command line before the window: prints help, the version or the
 // problem and returns the exit code (0, or 2 for a command line not understood), or -1 to go on.

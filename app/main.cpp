@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     // the application and the window are set up.
     PortEnumerator::startFirstScan();
     QApplication app(argc, argv);
-    // User data is converted with GB18030 explicitly (serial/conversions.h). The locale codec stays the
+    // User data is converted with GB18030 explicitly (common/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.
 
     useLanguageAskedFor(app.arguments());

@@ -6,7 +6,7 @@
 // scalar values (three bytes each) for the text round trip.
 #include "fuzzsupport.h"
 
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -16,7 +16,7 @@
 #include "fuzzsupport.h"
 
 #include "common/foreigntext.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
 #include "tools/gps/nmeaparser.h"
 
 #include <QApplication>

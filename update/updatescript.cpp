@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/updatescript.h"
 
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QCryptographicHash>
 #include <QTextCodec>

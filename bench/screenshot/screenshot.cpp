@@ -20,7 +20,7 @@
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gsm/gsmtab.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 #include "tools/net/nettab.h"
 #include "tools/net/tcpservertab.h"
 #include "tools/uart/uarttab.h"

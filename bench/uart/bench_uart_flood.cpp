@@ -5,7 +5,7 @@
 // Each mode runs in its own process so that the peak memory of one does not hide the others'.
 #include "../support/procstatus.h"
 #include "ptyboard.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"

@@ -2,7 +2,7 @@
 #include "../net/loopback.h"
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QComboBox>
 #include <QPushButton>

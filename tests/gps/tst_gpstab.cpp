@@ -10,7 +10,7 @@
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QBuffer>
 #include <QCheckBox>

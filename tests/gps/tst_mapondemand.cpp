@@ -4,7 +4,7 @@
 #include "scripteddialogs.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modemsim.h"
 #include "scripteddialogs.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
 #include "tools/gsm/atcatalogue.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loopback.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QtTest>
 

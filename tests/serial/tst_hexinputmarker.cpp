@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "serial/conversions.h"
-#include "serial/hexinputmarker.h"
+#include "common/conversions.h"
+#include "common/hexinputmarker.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 #include "boardlistener.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"

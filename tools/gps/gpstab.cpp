@@ -2,19 +2,19 @@
 #include "tools/gps/gpstab.h"
 #include "ui_gpstab.h"
 
-#include "app/commandline.h"
 #include "common/dialogs.h"
 #include "common/filesave.h"
 #include "common/foreigntext.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
 #include "common/wait.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
+#include "common/version.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

@@ -100,9 +100,8 @@ QString MapView::hybridLabelUrl()
 // Outside any namespace, as the resource initialisers are.
 static void registerMapResources()
 {
-    // The page lives in a static library: make sure it is linked and registered.
+    // The page and the logo live in a static library: make sure they are linked and registered.
     Q_INIT_RESOURCE(map);
-    Q_INIT_RESOURCE(resources);
 }
 
 MapView::MapView(QWidget *view)

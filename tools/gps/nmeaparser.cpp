@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/gps/nmeaparser.h"
 
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/gsm/gsmencoding.h"
 
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 QString ucs2Hex(const QString &text, bool upperCase)
 {

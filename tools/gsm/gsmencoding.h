@@ -6,7 +6,7 @@
 #include <QString>
 
 // Byte-level work of the GSM tab, without widgets: the commands its functions send and the pocket
-// converters of the page "编码转换". Text goes through the program's codec (serial/conversions.h).
+// converters of the page "编码转换". Text goes through the program's codec (common/conversions.h).
 // Every list holds the commands in the order they go out; the tab pauses 100 ms between them.
 
 // Every UTF-16 code unit as four zero-filled hex digits, without separators (so a character outside

@@ -8,14 +8,14 @@
 #include "common/sendkey.h"
 #include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "serial/conversions.h"
-#include "serial/hexinputmarker.h"
+#include "common/conversions.h"
+#include "common/hexinputmarker.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmencoding.h"
-#include "tools/net/ciplineedit.h"
+#include "common/ciplineedit.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>

@@ -3,7 +3,7 @@
 
 #include "common/boundedwrite.h"
 #include "common/receiveview.h"
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QCheckBox>
 #include <QHostAddress>

@@ -5,7 +5,7 @@
 #include "common/boundedwrite.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "serial/hexinputmarker.h"
+#include "common/hexinputmarker.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>

@@ -4,8 +4,8 @@
 
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "serial/hexinputmarker.h"
-#include "tools/net/mytcpserver.h"
+#include "common/hexinputmarker.h"
+#include "common/mytcpserver.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>

@@ -5,7 +5,7 @@
 #include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "serial/hexinputmarker.h"
+#include "common/hexinputmarker.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/net/mytcpclient.h"
+#include "common/mytcpclient.h"
 
 #include <QHostAddress>
 

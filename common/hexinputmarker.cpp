@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "serial/hexinputmarker.h"
+#include "common/hexinputmarker.h"
 
-#include "serial/conversions.h"
+#include "common/conversions.h"
 
 #include <QCheckBox>
 #include <QInputMethodEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/net/ciplineedit.h"
+#include "common/ciplineedit.h"
 
 #include "common/dialogs.h"
 #include "common/settingsstore.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/boundedwrite.h"
-#include "tools/net/mytcpclient.h"
+#include "common/mytcpclient.h"
 
 #include <QByteArray>
 #include <QList>

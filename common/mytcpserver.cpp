@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <unistd.h>
 
