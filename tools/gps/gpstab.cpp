@@ -267,19 +267,23 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             }
             break;
         case GpsEvent::MoveMap:
+            m_map->moveTo(e.lon, e.lat);
+            break;
         case GpsEvent::SetZoom:
+            m_map->setZoom(e.zoom);
+            break;
         case GpsEvent::SetMapType:
-            m_map->run(e.script());
+            m_map->setMapType(e.mapType);
             break;
         case GpsEvent::MoveMapRepeated:
             for (int i = 0; i < 3; ++i) {
-                m_map->run(e.script());
+                m_map->moveTo(e.lon, e.lat);
                 if (!pause(1000))
                     return;
             }
             break;
         case GpsEvent::SnapshotRequest:
-            m_map->run(e.script());
+            m_map->moveTo(e.lon, e.lat);
             if (!pause(10) || !sendSnapshot(e))
                 return;
             break;
@@ -316,7 +320,7 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             m_track.add(e.fix);
             // A page still loading gets the whole trail once it has (sendTrail).
             if (m_map->isLoaded())
-                m_map->run(QStringLiteral("gpsTrackAdd(%1,%2);").arg(e.lat, e.lon));
+                m_map->addTrackPoint(e.lat, e.lon);
             break;
         case GpsEvent::FixAltitude:
             m_track.setAltitude(e.fix.utc, *e.fix.altitude);
@@ -364,15 +368,7 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
 
 void GpsTab::sendTrail()
 {
-    QString points;
-    points.reserve(m_track.size() * 26 + 16);
-    for (const GpsFix &f : m_track.fixes()) {
-        if (!points.isEmpty())
-            points += QLatin1Char(',');
-        points += QLatin1Char('[') + QString::number(f.latitude, 'f', 7) + QLatin1Char(',') +
-                  QString::number(f.longitude, 'f', 7) + QLatin1Char(']');
-    }
-    m_map->run(QStringLiteral("gpsTrackSet([") + points + QStringLiteral("]);"));
+    m_map->setTrack(m_track.fixes());
 }
 
 void GpsTab::on_gps_skyButton_toggled(bool on)
@@ -386,7 +382,7 @@ void GpsTab::on_gps_clearTrackButton_clicked()
 {
     m_track.clear();
     if (m_map->isLoaded())
-        m_map->run(QStringLiteral("gpsTrackClear();"));
+        m_map->clearTrack();
 }
 
 void GpsTab::on_gps_exportTrackButton_clicked()
