@@ -250,6 +250,7 @@ void GpsTab::dropLink()
     ++m_link;
     m_queue.clear();
     m_replyDropped = false;
+    m_saveFailed = false;
 }
 
 void GpsTab::handle(const QList<GpsEvent> &events)
@@ -345,15 +346,8 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
     while (!job->done.load(std::memory_order_acquire))
         if (!pause(kPictureCheckMs))
             return false;
-    if (request.format == GpsImageFormat::Jpg) {
-        // The picture is kept beside the program, as it always was.
-        QFile saved(QDir::current().filePath(QStringLiteral("save.jpg")));
-        if (!saved.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            saved.write(job->payload) != job->payload.size()) {
-            qDebug() << "open error";
-            return true;
-        }
-    }
+    if (request.format == GpsImageFormat::Jpg)
+        keepPicture(job->payload);
     if (!gps_link_active())
         return true;
     if (gps_link_send(mapImageReply(job->payload))) {
@@ -364,6 +358,21 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
         notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentReplyBytes >> 20));
     }
     return true;
+}
+
+void GpsTab::keepPicture(const QByteArray &jpeg)
+{
+    // Kept in the working folder, as it always was; but as a new file put in place, like a pushed
+    // one: a link planted under the name is replaced, not written through.
+    const QString name = QStringLiteral("save.jpg");
+    PushedFile saved;
+    if (saved.begin(QDir::currentPath(), name) && saved.finish(jpeg)) {
+        m_saveFailed = false;
+    } else if (!m_saveFailed) {
+        // Once per run of failures: the device still gets its picture, from memory.
+        m_saveFailed = true;
+        notice(fileFailure(name, saved.errorString()));
+    }
 }
 
 void GpsTab::sendTrail()
