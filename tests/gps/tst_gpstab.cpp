@@ -606,6 +606,8 @@ void TestGpsTab::jpgReplyReplacesALinkNamedSaveJpg()
     QFile v(victim);
     QVERIFY(v.open(QIODevice::WriteOnly) && v.write("PRECIOUS") == 8);
     v.close();
+    // An earlier picture may lie there.
+    QFile::remove(QStringLiteral("save.jpg"));
     QVERIFY(QFile::link(victim, QStringLiteral("save.jpg")));
     auto device = connectDevice();
     QVERIFY(device);
