@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -31,6 +32,9 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "mapstate.h"
 
@@ -58,6 +62,8 @@ private slots:
     void deviceConnectsAndIsAlone();
     void mapPictureReplies_data();
     void mapPictureReplies();
+    void jpgReplyReplacesALinkNamedSaveJpg();
+    void jpgRepliesLeaveAReadOnlyFolder();
     void pushedFiles();
     void pushedFilesStayInTheFolder();
     void unfinishedPushKeepsTheOldFile_data();
@@ -626,6 +632,70 @@ void TestGpsTab::mapPictureReplies()
     if (!notice.isEmpty())
         QTRY_COMPARE(area().count(notice), 1);
     QVERIFY(!area().contains(QStringLiteral("拒绝地图图片尺寸")) || !notice.isEmpty());
+}
+
+// A link planted as save.jpg is replaced by the picture, its target left as it was.
+void TestGpsTab::jpgReplyReplacesALinkNamedSaveJpg()
+{
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::WriteOnly) && v.write("PRECIOUS") == 8);
+    v.close();
+    // An earlier picture may lie there.
+    QFile::remove(QStringLiteral("save.jpg"));
+    QVERIFY(QFile::link(victim, QStringLiteral("save.jpg")));
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$QRSET,14,N,JPG,160,90*\r\n$QRLOC,3020.1234,N,12030.5678,E*\r\n");
+    const QByteArray payload = readReply(*device);
+    QVERIFY(QImage::fromData(payload, "JPG").size() == QSize(160, 90));
+    const QFileInfo saved(QStringLiteral("save.jpg"));
+    QVERIFY(!saved.isSymLink());
+    QVERIFY(saved.isFile());
+    QFile f(saved.filePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), payload);
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("PRECIOUS"));
+    QVERIFY(folder().filter(QStringLiteral(".pelmora")).isEmpty());
+    QVERIFY(!area().contains(QStringLiteral("无法保存文件")));
+    QFile::remove(QStringLiteral("save.jpg"));
+}
+
+// Where save.jpg cannot be written the device still gets every picture, and the area says so once.
+void TestGpsTab::jpgRepliesLeaveAReadOnlyFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Root writes into a folder whatever its mode: there it is a read-only file system.
+    const bool mounted = ::geteuid() == 0;
+    if (mounted) {
+        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a read-only file system: ") +
+                             qt_error_string(errno)));
+    } else {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QDir::setCurrent(dir.path());
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(m_work.path());
+        if (mounted)
+            ::umount(QFile::encodeName(dir.path()).constData());
+        else
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$QRSET,14,N,JPG,160,90*\r\n");
+    for (int i = 0; i < 3; ++i) {
+        device->write("$QRLOC,3020.1234,N,12030.5678,E*\r\n");
+        const QByteArray payload = readReply(*device);
+        QCOMPARE(QImage::fromData(payload, "JPG").size(), QSize(160, 90));
+    }
+    QCOMPARE(area().count(QStringLiteral("无法保存文件：save.jpg")), 1);
+    QVERIFY(folder().isEmpty());
 }
 
 void TestGpsTab::pushedFiles()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/gps/mapview.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,9 +24,16 @@ private slots:
     void cutsAroundTheCentre();
     void callsMoveZoomAndSwitchTheMap();
     void snapshotShowsTilesAndLogo();
+    void callsWaitingForABusyPageMerge_data();
+    void callsWaitingForABusyPageMerge();
+    void floodOfFixesStaysBoundedAndEndsCurrent();
 
 private:
     QJsonObject state();
+    // A script's result in the page, as JSON.
+    QJsonValue pageValue(const QString &script);
+    // Keeps the page running a script for this long, so that the calls made meanwhile wait.
+    void holdPage(int ms);
     // The share of the snapshot's pixels (logo corner left out) close to the colour.
     static double shareOf(const QImage &image, QRgb colour);
 
@@ -71,6 +79,28 @@ void TestMapView::cleanupTestCase()
 QJsonObject TestMapView::state()
 {
     return mapStateOf(m_view);
+}
+
+QJsonValue TestMapView::pageValue(const QString &script)
+{
+    QString json;
+    bool done = false;
+    m_view->page()->runJavaScript(script, [&](const QVariant &v) {
+        json = v.toString();
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QJsonValue();
+    return QJsonDocument::fromJson("[" + json.toUtf8() + "]").array().at(0);
+}
+
+void TestMapView::holdPage(int ms)
+{
+    QTRY_VERIFY(!m_map->isBusy() && m_map->pendingCalls() == 0);
+    m_map->run(QStringLiteral("var until = Date.now() + %1; while (Date.now() < until) {}").arg(ms));
+    // It went out at once, as any call to an idle page.
+    QVERIFY(m_map->isBusy());
+    QCOMPARE(m_map->pendingCalls(), 0);
 }
 
 double TestMapView::shareOf(const QImage &image, QRgb colour)
@@ -172,6 +202,131 @@ void TestMapView::snapshotShowsTilesAndLogo()
 
     m_map->run(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
     QTRY_VERIFY_WITH_TIMEOUT(shareOf(m_map->snapshot(320, 240), qRgb(0, 160, 0)) > 0.8, 15000);
+}
+
+void TestMapView::callsWaitingForABusyPageMerge_data()
+{
+    // Calls made while the page is busy, one a line: "move lon,lat", "zoom z", "type N|S",
+    // "add lat,lon", "clear"; then what waits, and what the page shows once it has taken them.
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("trail"); // the page's whole trail, as JSON
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QString>("marker"); // [lat,lon], or null
+
+    QTest::newRow("points gather, the newest move wins")
+        << QStringList{"add 1,2", "move 10,20", "add 3,4", "move 11,21", "add 5,6", "move 12,22"} << 2 << 3
+        << "[[1,2],[3,4],[5,6]]"
+        << "normal" << 9 << "[22,12]";
+    QTest::newRow("a clear after points supersedes them")
+        << QStringList{"add 1,2", "add 3,4", "clear"} << 1 << 0 << "[]"
+        << "normal" << 9 << "null";
+    QTest::newRow("points after a clear stay")
+        << QStringList{"add 1,2", "clear", "add 3,4", "add 5,6"} << 2 << 2 << "[[3,4],[5,6]]"
+        << "normal" << 9 << "null";
+    QTest::newRow("a zoom then a map type")
+        << QStringList{"zoom 12", "type S", "zoom 14", "type N", "zoom 11", "type S"} << 2 << 0 << "[]"
+        << "hybrid" << 11 << "null";
+    QTest::newRow("a type drops the marker until the next move")
+        << QStringList{"move 10,20", "type S", "move 11,21"} << 2 << 0 << "[]"
+        << "hybrid" << 9 << "[21,11]";
+    QTest::newRow("a move before a type is dropped with the marker")
+        << QStringList{"type S", "move 11,21", "type N"} << 2 << 0 << "[]"
+        << "normal" << 9 << "null";
+}
+
+// While one call runs in the page the later ones wait, merged; the page ends as if it had taken
+// them all one by one.
+void TestMapView::callsWaitingForABusyPageMerge()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(int, waiting);
+    QFETCH(int, points);
+    QFETCH(QString, trail);
+    QFETCH(QString, type);
+    QFETCH(int, zoom);
+    QFETCH(QString, marker);
+    // A known start: normal map at zoom 9, no marker, no trail.
+    m_map->run(QStringLiteral("gpszoom = 9; my_setMapType(BMAP_NORMAL_MAP); gpsTrackClear();"));
+    holdPage(300);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString &call : calls) {
+        const QString verb = call.section(QLatin1Char(' '), 0, 0);
+        const QString arg = call.section(QLatin1Char(' '), 1);
+        const QString a = arg.section(QLatin1Char(','), 0, 0), b = arg.section(QLatin1Char(','), 1);
+        if (verb == QLatin1String("move"))
+            m_map->moveTo(a, b);
+        else if (verb == QLatin1String("zoom"))
+            m_map->setZoom(arg.toInt());
+        else if (verb == QLatin1String("type"))
+            m_map->setMapType(arg == QLatin1String("S") ? GpsMapType::Hybrid : GpsMapType::Normal);
+        else if (verb == QLatin1String("add"))
+            m_map->addTrackPoint(a, b);
+        else if (verb == QLatin1String("clear"))
+            m_map->clearTrack();
+        else
+            QFAIL(qPrintable(call));
+    }
+    QCOMPARE(m_map->pendingCalls(), waiting);
+    QCOMPARE(m_map->pendingPoints(), points);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_map->isBusy() && m_map->pendingCalls() == 0, 5000);
+    QCOMPARE(pageValue(QStringLiteral("JSON.stringify(gpsTrack)")),
+             QJsonDocument::fromJson(trail.toUtf8()).array());
+    const QJsonObject s = state();
+    QCOMPARE(s.value(QStringLiteral("type")).toString(), type);
+    QCOMPARE(s.value(QStringLiteral("zoom")).toInt(), zoom);
+    QCOMPARE(s.value(QStringLiteral("marker")),
+             QJsonDocument::fromJson("[" + marker.toUtf8() + "]").array().at(0));
+    QCOMPARE(s.value(QStringLiteral("trailPoints")).toInt(), trail.count(QLatin1Char('[')) - 1);
+}
+
+// A device sending fixes at full speed: each a marker move and a trail point. What waits for the
+// page stays a few calls, and the page shows the last fix and the newest points soon after.
+void TestMapView::floodOfFixesStaysBoundedAndEndsCurrent()
+{
+    const int fixes = 200000;
+    const auto lat = [](int i) { return QString::number(10 + i / 1e5, 'f', 7); };
+    const auto lon = [](int i) { return QString::number(100 + (i % 1000) / 1e4, 'f', 7); };
+    m_map->clearTrack();
+    int mostCalls = 0, mostPoints = 0;
+    QElapsedTimer feeding;
+    feeding.start();
+    for (int i = 0; i < fixes; ++i) {
+        m_map->moveTo(lon(i), lat(i));
+        m_map->addTrackPoint(lat(i), lon(i));
+        mostCalls = qMax(mostCalls, m_map->pendingCalls());
+        mostPoints = qMax(mostPoints, m_map->pendingPoints());
+        // As a socket's reads come, with the event loop between them.
+        if (i % 500 == 499)
+            QCoreApplication::processEvents();
+    }
+    const qint64 fed = feeding.elapsed();
+    QElapsedTimer after;
+    after.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_map->isBusy() && m_map->pendingCalls() == 0, 10000);
+    const QJsonObject s = state();
+    const qint64 current = after.elapsed();
+    qInfo("%d fixes fed in %lld ms; at most %d calls and %d points waited; page current %lld ms after", fixes,
+          static_cast<long long>(fed), mostCalls, mostPoints, static_cast<long long>(current));
+    QVERIFY2(mostCalls <= 3, qPrintable(QString::number(mostCalls)));
+    QVERIFY(mostPoints <= MapView::kTrailPoints);
+    QCOMPARE(s.value(QStringLiteral("marker")).toArray().at(0).toDouble(), lat(fixes - 1).toDouble());
+    QCOMPARE(s.value(QStringLiteral("marker")).toArray().at(1).toDouble(), lon(fixes - 1).toDouble());
+    QCOMPARE(s.value(QStringLiteral("trailPoints")).toInt(), MapView::kTrailPoints);
+    // The newest points in order, the oldest gone.
+    const int first = fixes - MapView::kTrailPoints;
+    QCOMPARE(pageValue(QStringLiteral("gpsTrack.length")).toInt(), MapView::kTrailPoints);
+    QCOMPARE(pageValue(QStringLiteral("gpsTrack.findIndex(function (p, k) {"
+                                      "  var i = k + %1;"
+                                      "  return Math.abs(p[0] - (10 + i / 1e5)) > 1e-9 ||"
+                                      "         Math.abs(p[1] - (100 + (i % 1000) / 1e4)) > 1e-9; })")
+                           .arg(first)),
+             QJsonValue(-1));
+    // Loose: within about a second once the flood ends.
+    QVERIFY2(current < 3000, qPrintable(QString::number(current)));
 }
 
 QTEST_MAIN(TestMapView)

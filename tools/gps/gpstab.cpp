@@ -259,6 +259,7 @@ void GpsTab::dropLink()
     ++m_link;
     m_queue.clear();
     m_replyDropped = false;
+    m_saveFailed = false;
 }
 
 void GpsTab::handle(const QList<GpsEvent> &events)
@@ -276,19 +277,23 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             }
             break;
         case GpsEvent::MoveMap:
+            m_map->moveTo(e.lon, e.lat);
+            break;
         case GpsEvent::SetZoom:
+            m_map->setZoom(e.zoom);
+            break;
         case GpsEvent::SetMapType:
-            m_map->run(e.script());
+            m_map->setMapType(e.mapType);
             break;
         case GpsEvent::MoveMapRepeated:
             for (int i = 0; i < 3; ++i) {
-                m_map->run(e.script());
+                m_map->moveTo(e.lon, e.lat);
                 if (!pause(1000))
                     return;
             }
             break;
         case GpsEvent::SnapshotRequest:
-            m_map->run(e.script());
+            m_map->moveTo(e.lon, e.lat);
             if (!pause(10) || !sendSnapshot(e))
                 return;
             break;
@@ -325,7 +330,7 @@ void GpsTab::handle(const QList<GpsEvent> &events)
             m_track.add(e.fix);
             // A page still loading gets the whole trail once it has (sendTrail).
             if (m_map->isLoaded())
-                m_map->run(QStringLiteral("gpsTrackAdd(%1,%2);").arg(e.lat, e.lon));
+                m_map->addTrackPoint(e.lat, e.lon);
             break;
         case GpsEvent::FixAltitude:
             m_track.setAltitude(e.fix.utc, *e.fix.altitude);
@@ -350,15 +355,8 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
     while (!job->done.load(std::memory_order_acquire))
         if (!pause(kPictureCheckMs))
             return false;
-    if (request.format == GpsImageFormat::Jpg) {
-        // The picture is kept beside the program, as it always was.
-        QFile saved(QDir::current().filePath(QStringLiteral("save.jpg")));
-        if (!saved.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            saved.write(job->payload) != job->payload.size()) {
-            qDebug() << "open error";
-            return true;
-        }
-    }
+    if (request.format == GpsImageFormat::Jpg)
+        keepPicture(job->payload);
     if (!gps_link_active())
         return true;
     if (gps_link_send(mapImageReply(job->payload))) {
@@ -371,17 +369,24 @@ bool GpsTab::sendSnapshot(const GpsEvent &request)
     return true;
 }
 
+void GpsTab::keepPicture(const QByteArray &jpeg)
+{
+    // Kept in the working folder, as it always was; but as a new file put in place, like a pushed
+    // one: a link planted under the name is replaced, not written through.
+    const QString name = QStringLiteral("save.jpg");
+    PushedFile saved;
+    if (saved.begin(QDir::currentPath(), name) && saved.finish(jpeg)) {
+        m_saveFailed = false;
+    } else if (!m_saveFailed) {
+        // Once per run of failures: the device still gets its picture, from memory.
+        m_saveFailed = true;
+        notice(fileFailure(name, saved.errorString()));
+    }
+}
+
 void GpsTab::sendTrail()
 {
-    QString points;
-    points.reserve(m_track.size() * 26 + 16);
-    for (const GpsFix &f : m_track.fixes()) {
-        if (!points.isEmpty())
-            points += QLatin1Char(',');
-        points += QLatin1Char('[') + QString::number(f.latitude, 'f', 7) + QLatin1Char(',') +
-                  QString::number(f.longitude, 'f', 7) + QLatin1Char(']');
-    }
-    m_map->run(QStringLiteral("gpsTrackSet([") + points + QStringLiteral("]);"));
+    m_map->setTrack(m_track.fixes());
 }
 
 void GpsTab::on_gps_skyButton_toggled(bool on)
@@ -395,7 +400,7 @@ void GpsTab::on_gps_clearTrackButton_clicked()
 {
     m_track.clear();
     if (m_map->isLoaded())
-        m_map->run(QStringLiteral("gpsTrackClear();"));
+        m_map->clearTrack();
 }
 
 void GpsTab::on_gps_exportTrackButton_clicked()

@@ -82,6 +82,8 @@ private:
     void sendTrail();
     // False when the wait for the picture was cut short (see pause()).
     bool sendSnapshot(const GpsEvent &request);
+    // Keeps a JPG reply as save.jpg in the working folder; a failure is said once per run of them.
+    void keepPicture(const QByteArray &jpeg);
     void notice(const QString &html);
     void clearParser();
     void resetClient();
@@ -104,6 +106,7 @@ private:
     PushedFile m_push;           // a file a device is pushing
     QTimer *m_fileStall;         // gives up on it when its bytes stop coming
     bool m_replyDropped = false; // a map picture was dropped since the last that went out
+    bool m_saveFailed = false;   // save.jpg could not be written since it last was
 
     int m_clientId = 0;
     QString m_clientIp;

@@ -10,12 +10,14 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -180,12 +182,7 @@ bool MapView::eventFilter(QObject *watched, QEvent *event)
 void MapView::pageLoaded(bool ok)
 {
     m_loaded = ok;
-    if (ok) {
-        const QStringList waiting = m_waiting;
-        m_waiting.clear();
-        for (const QString &script : waiting)
-            m_engine->runJavaScript(m_view, script);
-    }
+    sendNext();
     emit loaded(ok);
 }
 
@@ -210,23 +207,172 @@ void MapView::load()
     url.setQuery(query);
     m_loaded = false;
     m_loadAsked = true;
+    ++m_generation;
+    m_inFlight = false;
     if (makeView())
         m_engine->load(m_view, url);
 }
 
+void MapView::moveTo(const QString &lon, const QString &lat)
+{
+    enqueue(Call::Move, QStringLiteral("fixed_position(%1,%2);").arg(lon, lat));
+}
+
+void MapView::setZoom(int zoom)
+{
+    enqueue(Call::Zoom, QStringLiteral("my_setzoom(%1);").arg(zoom));
+}
+
+void MapView::setMapType(GpsMapType type)
+{
+    enqueue(Call::MapType, type == GpsMapType::Hybrid ? QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);")
+                                                      : QStringLiteral("my_setMapType(BMAP_NORMAL_MAP);"));
+}
+
+void MapView::addTrackPoint(const QString &lat, const QString &lon)
+{
+    addPoint(lat + QLatin1Char(',') + lon);
+}
+
+void MapView::setTrack(const std::deque<GpsFix> &fixes)
+{
+    QString points;
+    points.reserve(int(fixes.size()) * 26 + 16);
+    for (const GpsFix &f : fixes) {
+        if (!points.isEmpty())
+            points += QLatin1Char(',');
+        points += QLatin1Char('[') + QString::number(f.latitude, 'f', 7) + QLatin1Char(',') +
+                  QString::number(f.longitude, 'f', 7) + QLatin1Char(']');
+    }
+    enqueue(Call::Trail, QStringLiteral("gpsTrackSet([") + points + QStringLiteral("]);"));
+}
+
+void MapView::clearTrack()
+{
+    enqueue(Call::Trail, QStringLiteral("gpsTrackClear();"));
+}
+
 void MapView::run(const QString &script)
+{
+    enqueue(Call::Script, script);
+}
+
+int MapView::pendingPoints() const
+{
+    int n = 0;
+    for (const Pending &p : m_pending)
+        n += int(p.points.size());
+    return n;
+}
+
+int MapView::mergeFrom() const
+{
+    for (int i = m_pending.size() - 1; i >= 0; --i)
+        if (m_pending.at(i).kind == Call::Script)
+            return i + 1;
+    return 0;
+}
+
+void MapView::removePending(int from, std::initializer_list<Call> kinds)
+{
+    for (int i = m_pending.size() - 1; i >= from; --i)
+        if (std::find(kinds.begin(), kinds.end(), m_pending.at(i).kind) != kinds.end())
+            m_pending.removeAt(i);
+}
+
+void MapView::enqueue(Call kind, const QString &script)
 {
     // Without an engine nothing would ever run them.
     if (m_loadAsked && !m_view)
         return;
+    const int from = mergeFrom();
+    // Only the newest of these counts: each sets the page's whole marker, zoom, map type or trail.
+    // Taken out and put last, so that the calls still reach the page in the order of their newest.
+    switch (kind) {
+    case Call::Move:
+    case Call::Zoom:
+    case Call::MapType:
+        removePending(from, {kind});
+        break;
+    case Call::Trail:
+        removePending(from, {Call::Trail, Call::Points});
+        break;
+    case Call::Points:
+    case Call::Script:
+        break;
+    }
+    m_pending.append(Pending{kind, script, {}});
+    sendNext();
+}
+
+void MapView::addPoint(const QString &point)
+{
+    if (m_loadAsked && !m_view)
+        return;
+    // The batch waiting since the last trail set, if any: the marker, zoom and type calls between
+    // do not touch the trail, so the point may join it there.
+    Pending *batch = nullptr;
+    for (int i = m_pending.size() - 1; i >= mergeFrom(); --i) {
+        const Call kind = m_pending.at(i).kind;
+        if (kind == Call::Trail)
+            break;
+        if (kind == Call::Points) {
+            batch = &m_pending[i];
+            break;
+        }
+    }
+    if (!batch) {
+        m_pending.append(Pending{Call::Points, QString(), {}});
+        batch = &m_pending.last();
+    }
+    batch->points.push_back(point);
+    if (batch->points.size() > size_t(kTrailPoints))
+        batch->points.pop_front();
+    sendNext();
+}
+
+QString MapView::pointsScript(const std::deque<QString> &points)
+{
+    // One point is the call it always was.
+    if (points.size() == 1)
+        return QStringLiteral("gpsTrackAdd(") + points.front() + QStringLiteral(");");
+    QString script;
+    script.reserve(int(points.size()) * 26 + 24);
+    for (const QString &p : points)
+        script += QStringLiteral(",[") + p + QLatin1Char(']');
+    return QStringLiteral("gpsTrackAddMany([") + script.midRef(1) + QStringLiteral("]);");
+}
+
+void MapView::sendNext()
+{
     if (!m_loaded) {
-        m_waiting << script;
         // A call is a need: a device may ask before anyone has looked at the map.
-        if (!m_view)
+        if (!m_view && !m_pending.isEmpty())
             start();
         return;
     }
-    m_engine->runJavaScript(m_view, script);
+    if (m_inFlight || m_pending.isEmpty())
+        return;
+    const Pending next = m_pending.takeFirst();
+    const QString script = next.kind == Call::Points ? pointsScript(next.points) : next.script;
+    m_inFlight = true;
+    QPointer<MapView> self(this);
+    const quint64 generation = m_generation;
+    // The answer may come while the page is being destroyed (the engine answers what is open then):
+    // the next call goes out from the event loop, where a view or map going away is gone.
+    m_engine->runJavaScript(m_view, script, [self, generation] {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self, generation] { self->callDone(generation); }, Qt::QueuedConnection);
+    });
+}
+
+void MapView::callDone(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_inFlight = false;
+    sendNext();
 }
 
 QImage MapView::snapshot(int width, int height) const

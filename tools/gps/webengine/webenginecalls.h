@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 class QString;
 class QUrl;
 class QWidget;
@@ -17,7 +19,9 @@ struct WebEngineCalls
     // resources that may fetch its tiles from the servers configured.
     void (*preparePage)(QWidget *view);
     void (*load)(QWidget *view, const QUrl &url);
-    void (*runJavaScript)(QWidget *view, const QString &script);
+    // Runs the script in the page; done is called on the window's thread once the page has run it
+    // (or when the page goes away first).
+    void (*runJavaScript)(QWidget *view, const QString &script, const std::function<void()> &done);
 };
 
 // The module's one entry point, looked up by this name.

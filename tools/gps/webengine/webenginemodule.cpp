@@ -42,10 +42,12 @@ void load(QWidget *widget, const QUrl &url)
         view->load(url);
 }
 
-void runJavaScript(QWidget *widget, const QString &script)
+void runJavaScript(QWidget *widget, const QString &script, const std::function<void()> &done)
 {
     if (QWebEngineView *view = viewOf(widget))
-        view->page()->runJavaScript(script);
+        view->page()->runJavaScript(script, [done](const QVariant &) { done(); });
+    else
+        done();
 }
 
 const WebEngineCalls calls{makeView, preparePage, load, runJavaScript};
