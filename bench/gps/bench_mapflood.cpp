@@ -9,7 +9,7 @@
 #include "serial/portlists.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "tools/net/mytcpserver.h"
+#include "common/mytcpserver.h"
 
 #include <QApplication>
 #include <QComboBox>
