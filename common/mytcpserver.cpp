@@ -13,16 +13,8 @@ void myTcpServer::SetMaxConnections(int n)
     MaxClients = n;
 }
 
-void myTcpServer::releaseParked()
-{
-    if (ParkedClient)
-        ParkedClient->release();
-    ParkedClient = nullptr;
-}
-
 void myTcpServer::incomingConnection(qintptr socketDescriptor)
 {
-    releaseParked();
     const int id = int(socketDescriptor);
     auto *client = new myTcpClient(id, this);
     if (!client->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
@@ -118,13 +110,11 @@ void myTcpServer::removeClient(int clientID, const QString &IP, int Port)
             return;
     }
     const int index = ClientIDList.indexOf(clientID);
-    releaseParked();
-    ParkedClient = ClientList.at(index);
-    ClientList.removeAt(index);
+    myTcpClient *client = ClientList.takeAt(index);
     ClientIDList.removeAt(index);
     --ClientCount;
-    // Nothing refers to a parked client any more: let it go as soon as its handlers have ended.
-    ParkedClient->release();
+    // Nothing refers to it any more; it goes once the socket's own code that reported this is done.
+    client->release();
     emit ClientDisConnect(clientID, IP, Port);
 }
 

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QTcpServer>
 
 // A TCP server for several clients, each known by an ID (its socket descriptor). The notifications
@@ -50,13 +49,9 @@ private:
     myTcpClient *clientOf(int clientID) const;
     bool isStale(int clientID) const;
     void removeClient(int clientID, const QString &IP, int Port);
-    void releaseParked();
 
     QList<myTcpClient *> ClientList;
     QList<int> ClientIDList;
-    // The last client that left. It is released at once but only destroyed when none of its
-    // handlers runs any more, so a handler that waits (the merge wait) never loses its socket.
-    QPointer<myTcpClient> ParkedClient;
     int ClientCount = 0;
     int MaxClients = 10;
     qint64 MaxPendingBytes = kMaxUnsentBytes;

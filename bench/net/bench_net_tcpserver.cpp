@@ -8,7 +8,7 @@
 // Loopback only. Prints one line of results per measurement.
 #include "../support/procstatus.h"
 #include "common/receiveview.h"
-#include "common/wait.h"
+#include "bench/support/wait.h"
 #include "common/conversions.h"
 #include "common/mytcpserver.h"
 #include "tools/net/netlog.h"

@@ -14,7 +14,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "common/dialogs.h"
-#include "common/wait.h"
+#include "bench/support/wait.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/cartab.h"
 #include "tools/gps/gpstab.h"

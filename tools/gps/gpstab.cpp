@@ -2,33 +2,31 @@
 #include "tools/gps/gpstab.h"
 #include "ui_gpstab.h"
 
+#include "common/conversions.h"
 #include "common/dialogs.h"
 #include "common/filesave.h"
 #include "common/foreigntext.h"
+#include "common/mytcpserver.h"
 #include "common/receiveview.h"
+#include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "common/wait.h"
-#include "common/conversions.h"
 #include "common/version.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "common/mytcpserver.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QHostAddress>
-#include <QPointer>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QTime>
 #include <QTimer>
+#include <QtConcurrent>
 
-#include <atomic>
-#include <memory>
+#include <functional>
 
 namespace {
 
@@ -41,36 +39,28 @@ QString timeOfDay()
 // the area never has to cut into a paragraph (and its head) to keep its bound.
 constexpr int kShownChars = GpsTab::kAreaChars - 256;
 
-// A wait looks this often whether its device is still there.
-constexpr int kWaitStepMs = 20;
+// A device's repeated move: the marker is set this often, this many times, and what the device
+// asked for next waits as long again after the last one.
+constexpr int kRepeatedMoves = 3;
+constexpr int kRepeatedMoveMs = 1000;
+// The map is given this long to draw a move before a picture of it is taken.
+constexpr int kSnapshotSettleMs = 10;
 
 // The map image reply to a picture request, made on a worker thread: cutting and encoding a
-// picture of 1024 x 1024 froze the window for more than 100 ms. The job owns copies of everything
-// it reads, so the tab may go (or the device leave) while it runs.
-struct PictureJob
+// picture of 1024 x 1024 froze the window for more than 100 ms. It works on copies only, so the tab
+// may go (or the device leave) while it runs.
+QByteArray pictureReplyPayload(const QImage &page, const QImage &logo, int width, int height,
+                               GpsImageFormat format)
 {
-    QImage page, logo;
-    int width = 0, height = 0;
-    GpsImageFormat format = GpsImageFormat::Rgb565;
+    const QImage picture = MapView::cut(page, width, height, logo);
+    if (format != GpsImageFormat::Jpg)
+        return rgb565Payload(picture);
     QByteArray payload;
-    std::atomic<bool> done{false};
-
-    void run()
-    {
-        const QImage picture = MapView::cut(page, width, height, logo);
-        if (format == GpsImageFormat::Jpg) {
-            QBuffer out(&payload);
-            out.open(QIODevice::WriteOnly);
-            picture.save(&out, "JPG");
-        } else {
-            payload = rgb565Payload(picture);
-        }
-        done.store(true, std::memory_order_release);
-    }
-};
-
-// How often a wait for a picture looks whether it is ready.
-constexpr int kPictureCheckMs = 2;
+    QBuffer out(&payload);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "JPG");
+    return payload;
+}
 
 QString fileFailure(const QString &name, const QString &why)
 {
@@ -109,6 +99,7 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     m_area = new ReceiveView(ui->recvEdit_gps, kAreaChars, kAreaParagraphs);
     for (const GpsLabels::Member &m : GpsLabels::members())
         ForeignText::prepareLabel(infoLabel(m));
+    m_requestSteps = new Sequencer(this);
     m_fileStall = new QTimer(this);
     m_fileStall->setSingleShot(true);
     m_fileStall->setInterval(GpsParser::kFileStallMs);
@@ -207,166 +198,169 @@ void GpsTab::gps_tcp_server_readdata(int clientID, QString IP, int Port)
 
 void GpsTab::gps_process(const QString &displayHtml, const QByteArray &bytes)
 {
+    // A chunk that comes while a request still runs (a map move, a picture) goes after it.
     m_queue.append({displayHtml, bytes});
-    // A chunk that comes while an earlier one still waits (a map move, a picture) goes after it.
-    if (m_handling)
-        return;
-    m_handling = true;
-    QPointer<GpsTab> alive(this);
-    while (!m_queue.isEmpty()) {
-        const QPair<QString, QByteArray> next = m_queue.takeFirst();
-        m_area->appendParagraph(next.first);
-        const qint64 fileBefore = m_parser.fileReceived();
-        handle(m_parser.feed(next.second));
-        if (!alive)
-            return;
-        // Nothing more is shown or done once the program is on its way out.
-        if (m_quitting) {
-            m_queue.clear();
-            break;
-        }
-        // A file's bytes keep its time-out away.
-        if (m_parser.collectingFile() && m_parser.fileReceived() != fileBefore)
-            m_fileStall->start();
-    }
-    m_handling = false;
+    pump();
 }
 
 // ---- what the sentences ask for ----
 
-bool GpsTab::pause(int ms)
-{
-    QPointer<GpsTab> alive(this);
-    const quint64 link = m_link;
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
-        const bool waited =
-            waitProcessingEvents(int(qBound<qint64>(1, deadline.remainingTime(), kWaitStepMs)));
-        if (!alive)
-            return false;
-        if (!waited) {
-            m_quitting = true;
-            return false;
-        }
-        if (link != m_link)
-            return false;
-    }
-    return true;
-}
-
 void GpsTab::dropLink()
 {
-    ++m_link;
     m_queue.clear();
+    m_events.clear();
+    m_requestSteps->clear();
+    // A picture still being made is let go: its answer would belong to a device that has gone.
+    if (m_picture) {
+        m_picture->disconnect(this);
+        m_picture->deleteLater();
+        m_picture = nullptr;
+    }
+    m_requestRunning = false;
     m_replyDropped = false;
     m_saveFailed = false;
 }
 
 void GpsTab::handle(const QList<GpsEvent> &events)
 {
-    const quint64 link = m_link;
-    for (const GpsEvent &e : events) {
-        // What a device asked for leaves with it.
-        if (link != m_link)
-            return;
-        switch (e.kind) {
-        case GpsEvent::SetLabels:
-            for (const GpsLabels::Member &m : GpsLabels::members()) {
-                if (const auto &text = e.labels.*m.text)
-                    infoLabel(m)->setText(*text);
-            }
-            break;
-        case GpsEvent::MoveMap:
-            m_map->moveTo(e.lon, e.lat);
-            break;
-        case GpsEvent::SetZoom:
-            m_map->setZoom(e.zoom);
-            break;
-        case GpsEvent::SetMapType:
-            m_map->setMapType(e.mapType);
-            break;
-        case GpsEvent::MoveMapRepeated:
-            for (int i = 0; i < 3; ++i) {
-                m_map->moveTo(e.lon, e.lat);
-                if (!pause(1000))
-                    return;
-            }
-            break;
-        case GpsEvent::SnapshotRequest:
-            m_map->moveTo(e.lon, e.lat);
-            if (!pause(10) || !sendSnapshot(e))
-                return;
-            break;
-        case GpsEvent::FileStarted:
-            if (!m_push.begin(QDir::currentPath(), e.fileName))
-                notice(fileFailure(e.fileName, m_push.errorString()));
-            m_fileStall->start();
-            break;
-        case GpsEvent::FileComplete:
-            m_fileStall->stop();
-            if (m_push.isActive() && !m_push.finish(e.data))
-                notice(fileFailure(e.fileName, m_push.errorString()));
-            break;
-        case GpsEvent::FileAborted:
-            m_fileStall->stop();
-            m_push.discard();
-            notice(tr("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
-                       .arg(e.fileName.toHtmlEscaped())
-                       .arg(e.received)
-                       .arg(e.fileSize));
-            break;
-        case GpsEvent::FileRefused:
-            notice(tr("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
-            // Its announced bytes may never come: without a time-out every later byte is swallowed.
-            m_fileStall->start();
-            break;
-        case GpsEvent::SizeRefused:
-            notice(tr("拒绝地图图片尺寸%1×%2：宽和高最多%3像素")
-                       .arg(e.askedWidth)
-                       .arg(e.askedHeight)
-                       .arg(GpsParser::kMaxSnapSide));
-            break;
-        case GpsEvent::Fix:
-            m_track.add(e.fix);
-            // A page still loading gets the whole trail once it has (sendTrail).
-            if (m_map->isLoaded())
-                m_map->addTrackPoint(e.lat, e.lon);
-            break;
-        case GpsEvent::FixAltitude:
-            m_track.setAltitude(e.fix.utc, *e.fix.altitude);
-            break;
-        case GpsEvent::Satellites:
-            m_sky->setCycle(e.talker, e.signal, e.satellites);
-            break;
+    m_events.append(events);
+    pump();
+}
+
+void GpsTab::pump()
+{
+    // One thing at a time, in the order it came: what a device asked for before, then the chunks
+    // that came meanwhile. A request that takes time (steps of the sequencer, a picture made on a
+    // worker) holds the rest until it has finished.
+    while (!m_requestRunning) {
+        if (!m_events.isEmpty()) {
+            apply(m_events.takeFirst());
+            continue;
         }
+        if (m_queue.isEmpty())
+            return;
+        const QPair<QString, QByteArray> next = m_queue.takeFirst();
+        m_area->appendParagraph(next.first);
+        const qint64 fileBefore = m_parser.fileReceived();
+        m_events.append(m_parser.feed(next.second));
+        // A file's bytes keep its time-out away.
+        if (m_parser.collectingFile() && m_parser.fileReceived() != fileBefore)
+            m_fileStall->start();
     }
 }
 
-bool GpsTab::sendSnapshot(const GpsEvent &request)
+void GpsTab::requestDone()
 {
-    auto job = std::make_shared<PictureJob>();
-    job->page = m_map->grabPage();
-    job->logo = MapView::logo().copy();
-    job->width = request.width;
-    job->height = request.height;
-    job->format = request.format;
-    QThreadPool::globalInstance()->start([job] { job->run(); });
+    m_requestRunning = false;
+    pump();
+}
+
+void GpsTab::apply(const GpsEvent &e)
+{
+    switch (e.kind) {
+    case GpsEvent::SetLabels:
+        for (const GpsLabels::Member &m : GpsLabels::members()) {
+            if (const auto &text = e.labels.*m.text)
+                infoLabel(m)->setText(*text);
+        }
+        break;
+    case GpsEvent::MoveMap:
+        m_map->moveTo(e.lon, e.lat);
+        break;
+    case GpsEvent::SetZoom:
+        m_map->setZoom(e.zoom);
+        break;
+    case GpsEvent::SetMapType:
+        m_map->setMapType(e.mapType);
+        break;
+    case GpsEvent::MoveMapRepeated: {
+        // The first move at once, also when the request before this one has just ended.
+        m_requestRunning = true;
+        QList<Sequencer::Step> moves;
+        for (int i = 0; i < kRepeatedMoves; ++i)
+            moves << Sequencer::Step{i == 0 ? 0 : kRepeatedMoveMs,
+                                     [this, lon = e.lon, lat = e.lat] { m_map->moveTo(lon, lat); }};
+        moves << Sequencer::Step{kRepeatedMoveMs, [this] { requestDone(); }};
+        m_requestSteps->append(moves);
+        break;
+    }
+    case GpsEvent::SnapshotRequest:
+        m_requestRunning = true;
+        m_requestSteps->append({Sequencer::Step{0, [this, e] { m_map->moveTo(e.lon, e.lat); }},
+                                Sequencer::Step{kSnapshotSettleMs, [this, e] { makeSnapshot(e); }}});
+        break;
+    case GpsEvent::FileStarted:
+        if (!m_push.begin(QDir::currentPath(), e.fileName))
+            notice(fileFailure(e.fileName, m_push.errorString()));
+        m_fileStall->start();
+        break;
+    case GpsEvent::FileComplete:
+        m_fileStall->stop();
+        if (m_push.isActive() && !m_push.finish(e.data))
+            notice(fileFailure(e.fileName, m_push.errorString()));
+        break;
+    case GpsEvent::FileAborted:
+        m_fileStall->stop();
+        m_push.discard();
+        notice(tr("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
+                   .arg(e.fileName.toHtmlEscaped())
+                   .arg(e.received)
+                   .arg(e.fileSize));
+        break;
+    case GpsEvent::FileRefused:
+        notice(tr("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
+        // Its announced bytes may never come: without a time-out every later byte is swallowed.
+        m_fileStall->start();
+        break;
+    case GpsEvent::SizeRefused:
+        notice(tr("拒绝地图图片尺寸%1×%2：宽和高最多%3像素")
+                   .arg(e.askedWidth)
+                   .arg(e.askedHeight)
+                   .arg(GpsParser::kMaxSnapSide));
+        break;
+    case GpsEvent::Fix:
+        m_track.add(e.fix);
+        // A page still loading gets the whole trail once it has (sendTrail).
+        if (m_map->isLoaded())
+            m_map->addTrackPoint(e.lat, e.lon);
+        break;
+    case GpsEvent::FixAltitude:
+        m_track.setAltitude(e.fix.utc, *e.fix.altitude);
+        break;
+    case GpsEvent::Satellites:
+        m_sky->setCycle(e.talker, e.signal, e.satellites);
+        break;
+    }
+}
+
+void GpsTab::makeSnapshot(const GpsEvent &request)
+{
     // The window goes on meanwhile; replies still leave in the order they were asked for.
-    while (!job->done.load(std::memory_order_acquire))
-        if (!pause(kPictureCheckMs))
-            return false;
+    m_picture = new QFutureWatcher<QByteArray>(this);
+    connect(m_picture, &QFutureWatcher<QByteArray>::finished, this, [this, request] {
+        const QByteArray payload = m_picture->result();
+        m_picture->deleteLater();
+        m_picture = nullptr;
+        sendSnapshot(request, payload);
+        requestDone();
+    });
+    m_picture->setFuture(QtConcurrent::run(pictureReplyPayload, m_map->grabPage(), MapView::logo().copy(),
+                                           request.width, request.height, request.format));
+}
+
+void GpsTab::sendSnapshot(const GpsEvent &request, const QByteArray &payload)
+{
     if (request.format == GpsImageFormat::Jpg)
-        keepPicture(job->payload);
+        keepPicture(payload);
     if (!gps_link_active())
-        return true;
-    if (gps_link_send(mapImageReply(job->payload))) {
+        return;
+    if (gps_link_send(mapImageReply(payload))) {
         m_replyDropped = false;
     } else if (!m_replyDropped) {
         m_replyDropped = true;
         // Once per run of drops: a device that keeps asking would flood the area otherwise.
         notice(tr("设备未取走回复，地图图片已丢弃（待发送数据已达%1 MiB）").arg(kMaxUnsentReplyBytes >> 20));
     }
-    return true;
 }
 
 void GpsTab::keepPicture(const QByteArray &jpeg)

@@ -6,11 +6,13 @@
 #include "tools/gps/nmeaparser.h"
 #include "tools/gps/pushedfile.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QPair>
 #include <QWidget>
 
 class GpsSkyView;
+class Sequencer;
 class MapView;
 class PortLists;
 class QLabel;
@@ -75,13 +77,20 @@ private slots:
     void on_gps_exportTrackButton_clicked();
 
 private:
+    // Takes what the parser made, after what is still waiting.
     void handle(const QList<GpsEvent> &events);
+    // Does what waits, in order, until a request that takes time holds the rest.
+    void pump();
+    void apply(const GpsEvent &event);
+    // The request that held the rest has finished.
+    void requestDone();
     // The label that shows one of the parser's texts (fields of the device among them).
     QLabel *infoLabel(const GpsLabels::Member &member) const;
     // The page's whole trail from the recorded track, for a page that has just loaded.
     void sendTrail();
-    // False when the wait for the picture was cut short (see pause()).
-    bool sendSnapshot(const GpsEvent &request);
+    // The picture a device asked for, made on a worker thread, then sent.
+    void makeSnapshot(const GpsEvent &request);
+    void sendSnapshot(const GpsEvent &request, const QByteArray &payload);
     // Keeps a JPG reply as save.jpg in the working folder; a failure is said once per run of them.
     void keepPicture(const QByteArray &jpeg);
     void notice(const QString &html);
@@ -91,9 +100,6 @@ private:
     // The device went away (it disconnected, the server or the port closed): what it asked for and
     // has not been done yet goes with it, so the next device is served at once.
     void dropLink();
-    // Waits while the window goes on; false when the wait was cut short: the tab went away, the
-    // device that asked went away (dropLink), or the application is quitting.
-    bool pause(int ms);
 
     Ui::GpsTab *ui;
     SerialPortGroup *m_portGroup;
@@ -112,10 +118,11 @@ private:
     QString m_clientIp;
     int m_clientPort = 0;
 
-    // Chunks that arrive while an earlier one is still being handled (a map move waits) are handled
-    // after it, in order.
+    // Chunks and the parser's events wait here, in order, while a device's request runs (a map
+    // move repeated, a picture being made).
     QList<QPair<QString, QByteArray>> m_queue;
-    bool m_handling = false;
-    quint64 m_link = 0; // counts dropLink(): a wait that sees it change belongs to a device gone
-    bool m_quitting = false;
+    QList<GpsEvent> m_events;
+    bool m_requestRunning = false;
+    Sequencer *m_requestSteps;                       // the request's timed steps
+    QFutureWatcher<QByteArray> *m_picture = nullptr; // the picture being made
 };
