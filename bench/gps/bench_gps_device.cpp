@@ -6,10 +6,11 @@
 // Loopback only; the map asks a closed local port for its tiles.
 #include "../support/offlinemap.h"
 #include "../support/procstatus.h"
+#include "bench/support/gpslisten.h"
+#include "common/mytcpserver.h"
 #include "serial/portlists.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "common/mytcpserver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,14 +129,8 @@ int main(int argc, char **argv)
     while (!tab.map()->isLoaded() && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    tab.findChild<QComboBox *>(QStringLiteral("gps_com"))->setCurrentIndex(1);
-    tab.findChild<QSpinBox *>(QStringLiteral("gps_tcp_port_s"))->setValue(port);
-    tab.findChild<QPushButton *>(QStringLiteral("gps_tcp_server_link"))->click();
-    if (!tab.server()->isListening()) {
+    const quint16 port = listenOnAFreePort(tab);
+    if (port == 0) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }

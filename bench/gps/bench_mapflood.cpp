@@ -6,10 +6,11 @@
 // is there. Run under xvfb-run: bench_mapflood [fixes] (200000 unless given). Tiles from a closed local
 // port.
 #include "../support/offlinemap.h"
+#include "bench/support/gpslisten.h"
+#include "common/mytcpserver.h"
 #include "serial/portlists.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "common/mytcpserver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,14 +156,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the map did not load\n");
         return 1;
     }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    tab.findChild<QComboBox *>(QStringLiteral("gps_com"))->setCurrentIndex(1);
-    tab.findChild<QSpinBox *>(QStringLiteral("gps_tcp_port_s"))->setValue(port);
-    tab.findChild<QPushButton *>(QStringLiteral("gps_tcp_server_link"))->click();
-    if (!tab.server()->isListening()) {
+    const quint16 port = listenOnAFreePort(tab);
+    if (port == 0) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }

@@ -7,10 +7,10 @@
 //   bench_net_tcpserver churn [rounds]   100 clients connect and leave, limit 99, over and over
 // Loopback only. Prints one line of results per measurement.
 #include "../support/procstatus.h"
-#include "common/receiveview.h"
 #include "bench/support/wait.h"
 #include "common/conversions.h"
 #include "common/mytcpserver.h"
+#include "common/receiveview.h"
 #include "tools/net/netlog.h"
 #include "tools/net/nettab.h"
 #include "tools/net/tcpservertab.h"
@@ -158,22 +158,6 @@ struct FreezeMeter
     ~FreezeMeter() { stop(); }
 };
 
-// Runs the real event loop (as the program does, not a processEvents poll) until done() or timeout.
-void waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer t;
-    t.start();
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || t.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    check.start(20);
-    if (!done())
-        loop.exec();
-}
-
 // The data paragraphs of the message area in order: the client's port and the bytes shown, taken back
 // from the text (each shown break stands for the two bytes CR LF).
 QList<QPair<int, QByteArray>> shownParagraphs(QTextEdit *area, bool hex)
@@ -256,7 +240,7 @@ int throughput(NetTab &tab, bool hex)
         localPorts[i] = ntohs(a.sin_port);
     }
     auto *targets = page->findChild<QComboBox *>(QStringLiteral("cboxClient"));
-    waitUntil([&] { return targets->count() == kClients + 1; }, 10000);
+    waitUntil([&] { return targets->count() == kClients + 1; }, 10000, 20);
 
     // Every read of the page is checked before the page takes it: it must continue its client's
     // payload exactly. The page's own handler is connected again after this one.
@@ -304,7 +288,7 @@ int throughput(NetTab &tab, bool hex)
         });
     }
     // A deadline, so that a page that cannot keep up still gives its numbers.
-    waitUntil([&] { return readTotal >= total; }, 180000);
+    waitUntil([&] { return readTotal >= total; }, 180000, 20);
     const qint64 elapsedMs = clock.elapsed();
     for (auto &t : senders)
         t.join();
@@ -364,7 +348,7 @@ int churn(NetTab &tab, int rounds)
             }
             done = true;
         });
-        waitUntil([&] { return done.load() && server->clientCount() + 1 >= perRound; }, 30000);
+        waitUntil([&] { return done.load() && server->clientCount() + 1 >= perRound; }, 30000, 20);
         peers.join();
         accepted = server->clientCount();
         const int listed = targets->count() - 1;
@@ -376,7 +360,7 @@ int churn(NetTab &tab, int rounds)
         }
         waitUntil(
             [&] { return server->clientCount() == 0 && server->findChildren<myTcpClient *>().isEmpty(); },
-            30000);
+            30000, 20);
         QCoreApplication::processEvents();
         const int live = server->findChildren<myTcpClient *>().size();
         const int leftInList = targets->count() - 1;

@@ -9,6 +9,8 @@
 #include "tools/net/nettab.h"
 #include "tools/net/udptab.h"
 
+#include "bench/support/wait.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
@@ -67,22 +69,6 @@ struct GapMeter
         QObject::disconnect(aboutToBlock);
     }
 };
-
-// Runs the real event loop until done() or timeout.
-void waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer t;
-    t.start();
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || t.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-}
 
 } // namespace
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <functional>
 
 // Lets the program under measurement run for a while, as a user would wait and watch: the
 // benchmarks and the picture tool drive the window from outside, like a test. (The program itself
@@ -18,4 +21,20 @@ inline bool waitProcessingEvents(int milliseconds)
     });
     loop.exec();
     return timeUp;
+}
+
+// Runs the event loop until done() or the time is up, looking every checkMs.
+inline void waitUntil(const std::function<bool()> &done, int timeoutMs, int checkMs = 5)
+{
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || t.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    check.start(checkMs);
+    if (!done())
+        loop.exec();
 }
