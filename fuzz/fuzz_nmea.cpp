@@ -10,13 +10,13 @@
 // of 0xFF is the tab's file stall time-out (abortFile), 0xFE a restart of the source (clear), 0xC0..0xFD an
 // empty read.
 //
-// The presenter's label texts of the events then go into labels set up as the GPS tab sets up its own: each must
-// be plain text, show exactly the text, and be set, laid out and drawn in bounded time, whatever
-// markup the device put in its fields.
+// The presenter's label texts of the events then go into labels set up as the GPS tab sets up its own: each
+// must be plain text, show exactly the text, and be set, laid out and drawn in bounded time, whatever markup
+// the device put in its fields.
 #include "fuzzsupport.h"
 
-#include "common/foreigntext.h"
 #include "common/conversions.h"
+#include "common/foreigntext.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
 #include "tools/gps/mapscript.h"
@@ -295,7 +295,8 @@ void checkRequest(const DeviceRequest &e)
     case DeviceRequest::FileRefused:
         break;
     case DeviceRequest::SizeRefused:
-        FUZZ_CHECK(e.askedWidth > DeviceProtocol::kMaxSnapSide || e.askedHeight > DeviceProtocol::kMaxSnapSide);
+        FUZZ_CHECK(e.askedWidth > DeviceProtocol::kMaxSnapSide ||
+                   e.askedHeight > DeviceProtocol::kMaxSnapSide);
         break;
     }
 }

@@ -2,10 +2,10 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
-#include "tools/gps/gpstab.h"
-#include "tools/gps/mapview.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
+#include "tools/gps/gpstab.h"
+#include "tools/gps/mapview.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmtab.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
+#include "common/mytcpserver.h"
 #include "foreigntextprobe.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -10,7 +11,6 @@
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "common/mytcpserver.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -786,7 +786,8 @@ void TestGpsTab::unfinishedPushKeepsTheOldFile()
     old.close();
     if (disconnect)
         device->disconnectFromHost();
-    QTRY_VERIFY_WITH_TIMEOUT(area().contains(QStringLiteral("文件接收中断")), DeviceProtocol::kFileStallMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(area().contains(QStringLiteral("文件接收中断")),
+                             DeviceProtocol::kFileStallMs + 3000);
     QVERIFY(area().contains(QStringLiteral("keep.txt")));
     QCOMPARE(folder(), before);
     QVERIFY(old.open(QIODevice::ReadOnly));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/gps/gpstrack.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
+#include "tools/gps/gpstrack.h"
 #include "tools/gps/mapscript.h"
 
 #include <QBuffer>
@@ -1103,7 +1103,8 @@ void TestNmeaParser::gnssLogs()
     QVERIFY2(matched * 2 > fixes, qPrintable(QStringLiteral("%1 of %2").arg(matched).arg(fixes)));
     QCOMPARE(lastCycle, cycles);
     QCOMPARE(*p.labels()[GpsLabel::SatellitesInView], inView);
-    QVERIFY(p.labels()[GpsLabel::Latitude] && p.labels()[GpsLabel::Altitude] && p.labels()[GpsLabel::FixMode]);
+    QVERIFY(p.labels()[GpsLabel::Latitude] && p.labels()[GpsLabel::Altitude] &&
+            p.labels()[GpsLabel::FixMode]);
 }
 
 void TestNmeaParser::satellitesInViewSum_data()

@@ -89,7 +89,7 @@ void DeviceProtocol::handle(const NmeaFields &f, QList<DeviceRequest> &out)
     const QByteArray name = f[0].toLatin1();
     const Entry *e = entryFor(name.constData(), name.size());
     if (!e || f.size() < e->fieldCount)
-        return; // fewer fields than the request is read for
+        return;              // fewer fields than the request is read for
     switch (e - kRequests) { // in the order of kRequests
     case 0:
         onQrloc(f, out);

@@ -157,7 +157,9 @@ GpsLabelTexts GpsPresenter::present(const GpsFact &fact)
             l[GpsLabel::SatellitesUsed] = fact.satellitesUsed;
         break;
     case GpsFact::FixMode:
-        l[GpsLabel::FixMode] = fact.fixMode == 1 ? tr("未定位") : fact.fixMode == 2 ? tr("2D定位") : tr("3D定位");
+        l[GpsLabel::FixMode] = fact.fixMode == 1   ? tr("未定位")
+                               : fact.fixMode == 2 ? tr("2D定位")
+                                                   : tr("3D定位");
         break;
     case GpsFact::InView:
         l[GpsLabel::SatellitesInView] = inViewText(fact.inView);

@@ -49,6 +49,6 @@ private:
     NmeaFramer m_framer;
     NmeaDecoder m_decoder;
     DeviceProtocol m_device;
-    QList<GpsFact> m_facts;         // reused between sentences
+    QList<GpsFact> m_facts; // reused between sentences
     QList<DeviceRequest> m_requests;
 };

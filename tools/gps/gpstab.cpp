@@ -64,9 +64,9 @@ QByteArray pictureReplyPayload(const QImage &page, const QImage &logo, int width
 
 // The form's label for each text, in the order of GpsLabel.
 constexpr const char *kLabelNames[kGpsLabelCount] = {
-    "label_latitude",     "label_latitude_2",    "label_longitude",     "label_longitude_2",
-    "label_gps_utc_data", "label_gps_utc_time",  "label_gps_utc8_data", "label_gps_utc8_time",
-    "label_gps_seed",     "label_gps_seed_2",    "label_lgps_high",     "label_gps_num",
+    "label_latitude",     "label_latitude_2",   "label_longitude",     "label_longitude_2",
+    "label_gps_utc_data", "label_gps_utc_time", "label_gps_utc8_data", "label_gps_utc8_time",
+    "label_gps_seed",     "label_gps_seed_2",   "label_lgps_high",     "label_gps_num",
     "label_gps_num_view", "label_gps_location",
 };
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/toolpage.h"
-#include "tools/gps/gpstrack.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
+#include "tools/gps/gpstrack.h"
 #include "tools/gps/pushedfile.h"
 
 #include <QFutureWatcher>

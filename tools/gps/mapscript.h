@@ -21,8 +21,8 @@ QString setMapType(GpsMapType type);              // my_setMapType(BMAP_NORMAL_M
 QString trackPoint(QStringView lat, QStringView lon);
 // gpsTrackAdd(p); for one point, else gpsTrackAddMany([[p],[p],...]);
 QString addTrackPoints(const std::deque<QString> &points);
-QString setTrack(const std::deque<GpsFix> &fixes);         // gpsTrackSet([[lat,lon],...]);
-QString clearTrack();                                      // gpsTrackClear();
+QString setTrack(const std::deque<GpsFix> &fixes); // gpsTrackSet([[lat,lon],...]);
+QString clearTrack();                              // gpsTrackClear();
 } // namespace MapScript
 
 // A signed decimal-degree text as a number the map page reads: leading zeros of the whole degrees

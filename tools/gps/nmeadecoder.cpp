@@ -214,7 +214,7 @@ void NmeaDecoder::decode(const NmeaFields &f, QList<GpsFact> &out)
     const QByteArray name = f[0].toLatin1();
     const Entry *e = entryFor(name.constData(), name.size());
     if (!e || f.size() < e->fieldCount)
-        return; // fewer fields than the sentence is read for
+        return;               // fewer fields than the sentence is read for
     switch (e - kSentences) { // in the order of kSentences
     case 0:
         onRmc(f, out);
@@ -247,7 +247,8 @@ void NmeaDecoder::onRmc(const NmeaFields &f, QList<GpsFact> &out)
 {
     GpsFact position;
     std::optional<double> fixLat, fixLon;
-    if (f[2] == QLatin1String("A") && gpsSignedCoords(f[3], f[4], f[5], f[6], &position.latText, &position.lonText)) {
+    if (f[2] == QLatin1String("A") &&
+        gpsSignedCoords(f[3], f[4], f[5], f[6], &position.latText, &position.lonText)) {
         m_latText = position.latText;
         m_lonText = position.lonText;
         m_hasPosition = true;
