@@ -96,7 +96,7 @@ int main(int argc, char **argv)
                 int(all.size()), static_cast<long long>(passes), mb, static_cast<long long>(sentences));
 
     std::printf("%-28s %10s %12s %16s %10s\n", "reader", "seconds", "MB/s", "sentences/s", "events");
-    double parserBest = 0;
+    double readerBest = 0;
     parse(stream.left(8 * 1000 * 1000), 4096); // warm-up
     for (int readSize : {4096, 65536}) {
         Run best{1e9, 0};
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("GpsReader, %1 KiB reads").arg(readSize / 1024);
         std::printf("%-28s %10.3f %12.1f %16.0f %10lld\n", qPrintable(name), best.seconds, mb / best.seconds,
                     double(sentences) / best.seconds, static_cast<long long>(best.events));
-        parserBest = parserBest == 0 ? best.seconds : qMax(parserBest, best.seconds);
+        readerBest = readerBest == 0 ? best.seconds : qMax(readerBest, best.seconds);
     }
 
     const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
@@ -140,6 +140,6 @@ int main(int argc, char **argv)
     }
     std::printf("%-28s %10.3f %12.1f %16.0f %10s\n", "gpsdecode < file > /dev/null", gpsdBest, mb / gpsdBest,
                 double(sentences) / gpsdBest, "-");
-    std::printf("GpsReader (slower read size) is %.1fx as fast as gpsdecode\n", gpsdBest / parserBest);
+    std::printf("GpsReader (slower read size) is %.1fx as fast as gpsdecode\n", gpsdBest / readerBest);
     return 0;
 }

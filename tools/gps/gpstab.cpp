@@ -276,9 +276,18 @@ void GpsTab::requestDone()
 
 void GpsTab::apply(const GpsFact &fact)
 {
+    const GpsLabelTexts texts = m_presenter.present(fact);
+    for (int i = 0; i < kGpsLabelCount; ++i) {
+        if (const auto &text = texts[GpsLabel(i)])
+            infoLabel(GpsLabel(i))->setText(*text);
+    }
     switch (fact.kind) {
     case GpsFact::Position:
         m_map->moveTo(fact.lonText, fact.latText);
+        m_track.add(fact.fix);
+        // A page still loading gets the whole trail once it has (sendTrail).
+        if (m_map->isLoaded())
+            m_map->addTrackPoint(fact.latText, fact.lonText);
         break;
     case GpsFact::FixAltitude:
         m_track.setAltitude(fact.fix.utc, *fact.fix.altitude);
@@ -287,18 +296,7 @@ void GpsTab::apply(const GpsFact &fact)
         m_sky->setCycle(fact.talker, fact.signal, fact.satellites);
         break;
     default:
-        break;
-    }
-    const GpsLabelTexts texts = m_presenter.present(fact);
-    for (int i = 0; i < kGpsLabelCount; ++i) {
-        if (const auto &text = texts[GpsLabel(i)])
-            infoLabel(GpsLabel(i))->setText(*text);
-    }
-    if (fact.kind == GpsFact::Position) {
-        m_track.add(fact.fix);
-        // A page still loading gets the whole trail once it has (sendTrail).
-        if (m_map->isLoaded())
-            m_map->addTrackPoint(fact.latText, fact.lonText);
+        break; // labels only
     }
 }
 
