@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The GPS sentence parser: the same bytes must give the same events however they are cut, and the
-// same as a plain byte-at-a-time splitter that hands each sentence (and a pushed file's bytes) to a
-// second parser on its own.
+// The GPS reader: the same bytes must give the same events however they are cut, and the same as a
+// plain byte-at-a-time splitter that hands each sentence (and a pushed file's bytes) to a second
+// reader on its own.
 //
 // Input: one byte of flags, one byte for the number of piece sizes, the piece sizes at the very end,
 // and the stream in between. With flag bit 0 the stream is a token program: a byte 0x80 + i stands
@@ -10,14 +10,16 @@
 // of 0xFF is the tab's file stall time-out (abortFile), 0xFE a restart of the source (clear), 0xC0..0xFD an
 // empty read.
 //
-// The label texts of the events then go into labels set up as the GPS tab sets up its own: each must
-// be plain text, show exactly the text, and be set, laid out and drawn in bounded time, whatever
-// markup the device put in its fields.
+// The presenter's label texts of the events then go into labels set up as the GPS tab sets up its own: each
+// must be plain text, show exactly the text, and be set, laid out and drawn in bounded time, whatever markup
+// the device put in its fields.
 #include "fuzzsupport.h"
 
-#include "common/foreigntext.h"
 #include "common/conversions.h"
-#include "tools/gps/nmeaparser.h"
+#include "common/foreigntext.h"
+#include "tools/gps/gpspresenter.h"
+#include "tools/gps/gpsreader.h"
+#include "tools/gps/mapscript.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -140,12 +142,12 @@ struct Action
 // A splitter written straight from the rules, one byte at a time: outside a sentence only "$"
 // counts; inside, a zero byte drops the sentence, "*" ends it, and a byte past the limit drops it
 // and is looked at again from outside. A QRFLE sentence's announced bytes follow raw. Each sentence
-// goes to its own parser as "$", body, "*" in one piece, file bytes one by one.
+// goes to its own reader as "$", body, "*" in one piece, file bytes one by one.
 class Reference
 {
 public:
     QList<GpsEvent> events;
-    GpsParser parser;
+    GpsReader reader;
 
     void feed(const char *data, int size)
     {
@@ -155,13 +157,13 @@ public:
     void abortFile()
     {
         m_fileLeft = 0;
-        events << parser.abortFile();
+        events << reader.abortFile();
     }
     void clear()
     {
         m_in = false;
         m_fileLeft = 0;
-        events << parser.clear();
+        events << reader.clear();
     }
 
 private:
@@ -169,7 +171,7 @@ private:
     {
         if (m_fileLeft > 0) {
             --m_fileLeft;
-            events << parser.feed(&c, 1);
+            events << reader.feed(&c, 1);
             return;
         }
         if (m_in) {
@@ -183,7 +185,7 @@ private:
                     sentence();
                 return;
             }
-            if (m_body.size() < GpsParser::kMaxSentenceBytes) {
+            if (m_body.size() < NmeaFramer::kMaxSentenceBytes) {
                 m_body.append(c);
                 return;
             }
@@ -197,7 +199,7 @@ private:
 
     void sentence()
     {
-        events << parser.feed("$" + m_body + "*");
+        events << reader.feed("$" + m_body + "*");
         const QStringList f = bytes_to_text(m_body).split(QLatin1Char(','));
         if (f.size() >= 3 && f[0] == QLatin1String("QRFLE")) {
             bool ok = false;
@@ -211,79 +213,119 @@ private:
     qint64 m_fileLeft = 0;
 };
 
-void checkEvent(const GpsEvent &e)
+const QRegularExpression &pageNumber()
 {
+    // Numbers the page reads: no leading zeros, seven decimals.
     static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)\\.[0-9]{7}$"));
+    return number;
+}
+
+// A position as a map move: the numbers the page reads, in range.
+void checkMove(const QString &lonText, const QString &latText)
+{
     static const QRegularExpression move(QStringLiteral("^fixed_position\\([-0-9.]+,[-0-9.]+\\);$"));
+    const QString lon = gpsMapNumber(lonText), lat = gpsMapNumber(latText);
+    FUZZ_CHECK(pageNumber().match(lon).hasMatch());
+    FUZZ_CHECK(pageNumber().match(lat).hasMatch());
+    FUZZ_CHECK(std::fabs(lat.toDouble()) < 100 && std::fabs(lon.toDouble()) < 1000);
+    FUZZ_CHECK(move.match(MapScript::moveTo(lonText, latText)).hasMatch());
+}
+
+void checkFact(const GpsFact &e, const GpsLabelTexts &labels)
+{
     switch (e.kind) {
-    case GpsEvent::SetLabels:
-        FUZZ_CHECK(!e.labels.isEmpty());
-        break;
-    case GpsEvent::MoveMap:
-    case GpsEvent::MoveMapRepeated:
-    case GpsEvent::SnapshotRequest:
-        // Numbers the page reads: no leading zeros, seven decimals.
-        FUZZ_CHECK(number.match(e.lon).hasMatch());
-        FUZZ_CHECK(number.match(e.lat).hasMatch());
-        FUZZ_CHECK(std::fabs(e.lat.toDouble()) < 100 && std::fabs(e.lon.toDouble()) < 1000);
-        FUZZ_CHECK(move.match(e.script()).hasMatch());
-        if (e.kind == GpsEvent::SnapshotRequest)
-            FUZZ_CHECK(e.width >= 1 && e.width <= GpsParser::kMaxSnapSide && e.height >= 1 &&
-                       e.height <= GpsParser::kMaxSnapSide);
-        break;
-    case GpsEvent::SetZoom:
-        FUZZ_CHECK(e.zoom >= 3 && e.zoom <= 19);
-        break;
-    case GpsEvent::SetMapType:
-        FUZZ_CHECK(e.script().startsWith(QLatin1String("my_setMapType(BMAP_")));
-        break;
-    case GpsEvent::FileStarted:
-    case GpsEvent::FileComplete:
-    case GpsEvent::FileAborted:
-        // Only a plain, visible name in the working directory.
-        FUZZ_CHECK(!e.fileName.isEmpty() && !e.fileName.startsWith(QLatin1Char('.')));
-        FUZZ_CHECK(!e.fileName.contains(QLatin1Char('/')) && !e.fileName.contains(QLatin1Char('\\')));
-        FUZZ_CHECK(e.fileSize >= 0 && e.fileSize <= GpsParser::kMaxFileBytes);
-        if (e.kind == GpsEvent::FileComplete)
-            FUZZ_CHECK(e.data.size() == e.fileSize);
-        if (e.kind == GpsEvent::FileAborted)
-            FUZZ_CHECK(e.received < e.fileSize);
-        break;
-    case GpsEvent::FileRefused:
-        break;
-    case GpsEvent::SizeRefused:
-        FUZZ_CHECK(e.askedWidth > GpsParser::kMaxSnapSide || e.askedHeight > GpsParser::kMaxSnapSide);
-        break;
-    case GpsEvent::Fix:
-        FUZZ_CHECK(number.match(e.lon).hasMatch() && number.match(e.lat).hasMatch());
+    case GpsFact::Position:
+        checkMove(e.lonText, e.latText);
         FUZZ_CHECK(std::isfinite(e.fix.latitude) && std::fabs(e.fix.latitude) < 100);
         FUZZ_CHECK(std::isfinite(e.fix.longitude) && std::fabs(e.fix.longitude) < 1000);
         // The full-precision value and the page's truncated text are the same position.
-        FUZZ_CHECK(std::fabs(e.fix.latitude - e.lat.toDouble()) < 1e-6);
-        FUZZ_CHECK(std::fabs(e.fix.longitude - e.lon.toDouble()) < 1e-6);
+        FUZZ_CHECK(std::fabs(e.fix.latitude - e.latText.toDouble()) < 1e-6);
+        FUZZ_CHECK(std::fabs(e.fix.longitude - e.lonText.toDouble()) < 1e-6);
+        FUZZ_CHECK(!labels.isEmpty());
         break;
-    case GpsEvent::FixAltitude:
+    case GpsFact::Time:
+    case GpsFact::Speed:
+    case GpsFact::Altitude:
+    case GpsFact::FixMode:
+    case GpsFact::InView:
+        FUZZ_CHECK(!labels.isEmpty());
+        break;
+    case GpsFact::FixAltitude:
         FUZZ_CHECK(e.fix.altitude && std::isfinite(*e.fix.altitude));
+        FUZZ_CHECK(labels.isEmpty());
         break;
-    case GpsEvent::Satellites:
+    case GpsFact::Satellites:
         FUZZ_CHECK(e.talker.size() == 2 && e.signal.size() <= 1 && e.satellites.size() <= 64);
         for (const GpsSatellite &s : e.satellites)
             FUZZ_CHECK(s.prn >= 0 && s.elevation <= 90 && s.azimuth <= 359 && s.snr <= 99);
+        FUZZ_CHECK(labels.isEmpty());
         break;
     }
 }
 
-void checkSame(const GpsParser &a, const GpsParser &b)
+void checkRequest(const DeviceRequest &e)
 {
-    FUZZ_CHECK(a.labels() == b.labels());
+    switch (e.kind) {
+    case DeviceRequest::MoveMapRepeated:
+    case DeviceRequest::Snapshot:
+        checkMove(e.lonText, e.latText);
+        if (e.kind == DeviceRequest::Snapshot)
+            FUZZ_CHECK(e.width >= 1 && e.width <= DeviceProtocol::kMaxSnapSide && e.height >= 1 &&
+                       e.height <= DeviceProtocol::kMaxSnapSide);
+        break;
+    case DeviceRequest::SetZoom:
+        FUZZ_CHECK(e.zoom >= 3 && e.zoom <= 19);
+        FUZZ_CHECK(MapScript::setZoom(e.zoom) == QStringLiteral("my_setzoom(%1);").arg(e.zoom));
+        break;
+    case DeviceRequest::SetMapType:
+        FUZZ_CHECK(MapScript::setMapType(e.mapType).startsWith(QLatin1String("my_setMapType(BMAP_")));
+        break;
+    case DeviceRequest::FileStarted:
+    case DeviceRequest::FileComplete:
+    case DeviceRequest::FileAborted:
+        // Only a plain, visible name in the working directory.
+        FUZZ_CHECK(!e.fileName.isEmpty() && !e.fileName.startsWith(QLatin1Char('.')));
+        FUZZ_CHECK(!e.fileName.contains(QLatin1Char('/')) && !e.fileName.contains(QLatin1Char('\\')));
+        FUZZ_CHECK(e.fileSize >= 0 && e.fileSize <= DeviceProtocol::kMaxFileBytes);
+        if (e.kind == DeviceRequest::FileComplete)
+            FUZZ_CHECK(e.data.size() == e.fileSize);
+        if (e.kind == DeviceRequest::FileAborted)
+            FUZZ_CHECK(e.received < e.fileSize);
+        break;
+    case DeviceRequest::FileRefused:
+        break;
+    case DeviceRequest::SizeRefused:
+        FUZZ_CHECK(e.askedWidth > DeviceProtocol::kMaxSnapSide ||
+                   e.askedHeight > DeviceProtocol::kMaxSnapSide);
+        break;
+    }
+}
+
+void checkSame(const GpsReader &a, const GpsReader &b)
+{
     FUZZ_CHECK(a.buffered() == b.buffered());
     FUZZ_CHECK(a.collectingFile() == b.collectingFile());
     FUZZ_CHECK(a.fileReceived() == b.fileReceived());
-    FUZZ_CHECK(a.hasPosition() == b.hasPosition());
-    FUZZ_CHECK(a.latitudeText() == b.latitudeText() && a.longitudeText() == b.longitudeText());
-    FUZZ_CHECK(a.imageFormat() == b.imageFormat());
-    FUZZ_CHECK(a.snapWidth() == b.snapWidth() && a.snapHeight() == b.snapHeight());
-    FUZZ_CHECK(a.utcDate() == b.utcDate() && a.utcTime() == b.utcTime());
+    const NmeaDecoder &da = a.decoder(), &db = b.decoder();
+    FUZZ_CHECK(da.hasPosition() == db.hasPosition());
+    FUZZ_CHECK(da.latitudeText() == db.latitudeText() && da.longitudeText() == db.longitudeText());
+    FUZZ_CHECK(da.utcDate() == db.utcDate() && da.utcTime() == db.utcTime());
+    const DeviceProtocol &pa = a.device(), &pb = b.device();
+    FUZZ_CHECK(pa.imageFormat() == pb.imageFormat());
+    FUZZ_CHECK(pa.snapWidth() == pb.snapWidth() && pa.snapHeight() == pb.snapHeight());
+}
+
+// The label texts a list of events gives, in order; all gets every text given so far.
+QList<GpsLabelTexts> present(const QList<GpsEvent> &events, GpsLabelTexts *all)
+{
+    GpsPresenter presenter;
+    QList<GpsLabelTexts> out;
+    for (const GpsEvent &e : events) {
+        const auto *fact = std::get_if<GpsFact>(&e);
+        out << (fact ? presenter.present(*fact) : GpsLabelTexts());
+    }
+    *all = presenter.labels();
+    return out;
 }
 
 // The decimal-degree text against the value it stands for.
@@ -313,12 +355,11 @@ void checkCoordText(const QByteArray &field)
 constexpr qint64 kMaxSetMs = 1000;
 constexpr qint64 kMaxDrawMs = 2000;
 
-// The tab's labels, one per parser text, set up as the tab does it.
+// The tab's labels, one per label text, set up as the tab does it.
 struct Labels
 {
     std::unique_ptr<QApplication> app;
-    std::array<std::unique_ptr<QLabel>, std::tuple_size<std::decay_t<decltype(GpsLabels::members())>>::value>
-        labels;
+    std::array<std::unique_ptr<QLabel>, kGpsLabelCount> labels;
     qint64 longestSetMs = 0, longestDrawMs = 0;
 };
 
@@ -337,16 +378,13 @@ void noteLongest(qint64 ms, qint64 *longest, const char *what)
     std::fprintf(stderr, "labels: longest %s so far %lld ms\n", what, static_cast<long long>(ms));
 }
 
-void showLabels(const QList<GpsEvent> &events)
+void showLabels(const QList<GpsLabelTexts> &texts)
 {
     Labels &l = *labelsSlot();
-    const auto &members = GpsLabels::members();
     bool changed = false;
-    for (const GpsEvent &e : events) {
-        if (e.kind != GpsEvent::SetLabels)
-            continue;
-        for (size_t i = 0; i < members.size(); ++i) {
-            const auto &text = e.labels.*members[i].text;
+    for (const GpsLabelTexts &t : texts) {
+        for (size_t i = 0; i < l.labels.size(); ++i) {
+            const auto &text = t[GpsLabel(i)];
             if (!text)
                 continue;
             QLabel &label = *l.labels[i];
@@ -433,7 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pos += len;
     }
 
-    GpsParser whole, cut, single;
+    GpsReader whole, cut, single;
     Reference reference;
     QList<GpsEvent> wholeEvents, cutEvents, singleEvents;
     const bool bytewise = n <= 20000;
@@ -447,7 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         switch (a.kind) {
         case Action::Feed:
             cutEvents << cut.feed(stream.constData() + a.at, a.size);
-            FUZZ_CHECK(cut.buffered() <= GpsParser::kMaxSentenceBytes + 1);
+            FUZZ_CHECK(cut.buffered() <= NmeaFramer::kMaxSentenceBytes + 1);
             runSize += a.size;
             if (bytewise)
                 for (int i = 0; i < a.size; ++i)
@@ -481,14 +519,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkSame(single, whole);
     }
     FUZZ_CHECK(reference.events == wholeEvents);
-    FUZZ_CHECK(reference.parser.labels() == whole.labels());
 
-    GpsLabels shown;
-    for (const GpsEvent &e : wholeEvents) {
-        checkEvent(e);
-        shown.update(e.labels);
+    GpsLabelTexts all;
+    const QList<GpsLabelTexts> texts = present(wholeEvents, &all);
+    GpsLabelTexts shown;
+    for (int i = 0; i < wholeEvents.size(); ++i) {
+        if (const auto *fact = std::get_if<GpsFact>(&wholeEvents[i]))
+            checkFact(*fact, texts[i]);
+        else
+            checkRequest(std::get<DeviceRequest>(wholeEvents[i]));
+        shown.update(texts[i]);
     }
-    FUZZ_CHECK(shown == whole.labels());
-    showLabels(wholeEvents);
+    FUZZ_CHECK(shown == all);
+    GpsLabelTexts referenceAll;
+    present(reference.events, &referenceAll);
+    FUZZ_CHECK(referenceAll == all);
+    showLabels(texts);
     return 0;
 }

@@ -372,7 +372,7 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
-    <name>GpsParser</name>
+    <name>GpsPresenter</name>
     <message>
         <source>米</source>
         <comment>after the height</comment>

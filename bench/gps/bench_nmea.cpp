@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Throughput of the GPS sentence parser on real receiver logs, beside gpsd's gpsdecode on the same
+// Throughput of the GPS reader and its label texts on real receiver logs, beside gpsd's gpsdecode on the same
 // bytes:
 //   bench_nmea [megabytes [log folder]]      (default 100, the logs in ../shared/data/nmea)
-// The logs are joined over and over into one stream of the given size. The parser takes it in reads
+// The logs are joined over and over into one stream of the given size. The reader takes it in reads
 // of 4 KiB and of 64 KiB, the way the serial poll and a TCP client hand over their bytes; every
 // event is kept until the read has been handled, as the tab would. gpsdecode (Debian's
 // gpsd-clients) reads the same bytes from a file: `gpsdecode < file > /dev/null`, timed from start
 // to exit. Without gpsdecode on PATH that comparison is skipped.
-#include "tools/gps/nmeaparser.h"
+#include "tools/gps/gpspresenter.h"
+#include "tools/gps/gpsreader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -37,15 +38,17 @@ struct Run
 
 Run parse(const QByteArray &stream, int readSize)
 {
-    GpsParser parser;
+    GpsReader reader;
+    GpsPresenter presenter;
     qint64 events = 0;
     qint64 sink = 0;
     const auto start = Clock::now();
     for (int at = 0; at < stream.size(); at += readSize) {
-        const QList<GpsEvent> out = parser.feed(stream.constData() + at, qMin(readSize, stream.size() - at));
+        const QList<GpsEvent> out = reader.feed(stream.constData() + at, qMin(readSize, stream.size() - at));
         events += out.size();
         for (const GpsEvent &e : out)
-            sink += e.lon.size() + (e.labels.label_gps_location ? 1 : 0);
+            if (const auto *fact = std::get_if<GpsFact>(&e))
+                sink += fact->lonText.size() + (presenter.present(*fact)[GpsLabel::FixMode] ? 1 : 0);
     }
     const double sec = secondsSince(start);
     if (sink < 0)
@@ -93,7 +96,7 @@ int main(int argc, char **argv)
                 int(all.size()), static_cast<long long>(passes), mb, static_cast<long long>(sentences));
 
     std::printf("%-28s %10s %12s %16s %10s\n", "reader", "seconds", "MB/s", "sentences/s", "events");
-    double parserBest = 0;
+    double readerBest = 0;
     parse(stream.left(8 * 1000 * 1000), 4096); // warm-up
     for (int readSize : {4096, 65536}) {
         Run best{1e9, 0};
@@ -102,10 +105,10 @@ int main(int argc, char **argv)
             if (r.seconds < best.seconds)
                 best = r;
         }
-        const QString name = QStringLiteral("GpsParser, %1 KiB reads").arg(readSize / 1024);
+        const QString name = QStringLiteral("GpsReader, %1 KiB reads").arg(readSize / 1024);
         std::printf("%-28s %10.3f %12.1f %16.0f %10lld\n", qPrintable(name), best.seconds, mb / best.seconds,
                     double(sentences) / best.seconds, static_cast<long long>(best.events));
-        parserBest = parserBest == 0 ? best.seconds : qMax(parserBest, best.seconds);
+        readerBest = readerBest == 0 ? best.seconds : qMax(readerBest, best.seconds);
     }
 
     const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
@@ -137,6 +140,6 @@ int main(int argc, char **argv)
     }
     std::printf("%-28s %10.3f %12.1f %16.0f %10s\n", "gpsdecode < file > /dev/null", gpsdBest, mb / gpsdBest,
                 double(sentences) / gpsdBest, "-");
-    std::printf("GpsParser (slower read size) is %.1fx as fast as gpsdecode\n", gpsdBest / parserBest);
+    std::printf("GpsReader (slower read size) is %.1fx as fast as gpsdecode\n", gpsdBest / readerBest);
     return 0;
 }

@@ -2,9 +2,10 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
+#include "tools/gps/gpspresenter.h"
+#include "tools/gps/gpsreader.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "tools/gps/nmeaparser.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmtab.h"
 
@@ -336,20 +337,27 @@ void TestLanguage::gpsLabelsInEnglish()
     const QByteArray sentences = "$GPRMC,081530.25,A,3954.6820,N,11624.2110,E,0.0,0.0,010513,,,A*00\r\n"
                                  "$GPGGA,081530.25,3954.6820,N,11624.2110,E,1,08,1.0,56.1,M,,M,,*00\r\n"
                                  "$GPGSA,A,3,,,,,,,,,,,,,1.0,1.0,1.0*00\r\n";
-    GpsParser chinese;
-    chinese.feed(sentences);
-    QCOMPARE(*chinese.labels().label_gps_utc_data, QStringLiteral("2013年05月01日"));
-    QCOMPARE(*chinese.labels().label_gps_utc8_time, QStringLiteral("16时15分30.250秒"));
+    // The label texts the presenter makes of what is read.
+    const auto present = [&sentences](GpsPresenter &presenter) {
+        GpsReader reader;
+        for (const GpsEvent &e : reader.feed(sentences))
+            if (const auto *fact = std::get_if<GpsFact>(&e))
+                presenter.present(*fact);
+        return presenter.labels();
+    };
+    GpsPresenter chinese;
+    const GpsLabelTexts c = present(chinese);
+    QCOMPARE(*c[GpsLabel::UtcDate], QStringLiteral("2013年05月01日"));
+    QCOMPARE(*c[GpsLabel::BeijingTime], QStringLiteral("16时15分30.250秒"));
 
     QVERIFY(installLanguage(InterfaceLanguage::English));
-    GpsParser english;
-    english.feed(sentences);
-    const GpsLabels &l = english.labels();
-    QCOMPARE(*l.label_gps_utc_data, QStringLiteral("2013-05-01"));
-    QCOMPARE(*l.label_gps_utc_time, QStringLiteral("08:15:30.250"));
-    QCOMPARE(*l.label_gps_utc8_time, QStringLiteral("16:15:30.250"));
-    QCOMPARE(*l.label_lgps_high, QStringLiteral("56.1 m"));
-    QVERIFY(!holdsChinese(*l.label_gps_location));
+    GpsPresenter english;
+    const GpsLabelTexts l = present(english);
+    QCOMPARE(*l[GpsLabel::UtcDate], QStringLiteral("2013-05-01"));
+    QCOMPARE(*l[GpsLabel::UtcTime], QStringLiteral("08:15:30.250"));
+    QCOMPARE(*l[GpsLabel::BeijingTime], QStringLiteral("16:15:30.250"));
+    QCOMPARE(*l[GpsLabel::Altitude], QStringLiteral("56.1 m"));
+    QVERIFY(!holdsChinese(*l[GpsLabel::FixMode]));
 }
 
 void TestLanguage::mapLayerNamesInEnglish()

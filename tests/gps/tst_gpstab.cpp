@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
+#include "common/mytcpserver.h"
 #include "foreigntextprobe.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -10,7 +11,6 @@
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "common/mytcpserver.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -786,7 +786,8 @@ void TestGpsTab::unfinishedPushKeepsTheOldFile()
     old.close();
     if (disconnect)
         device->disconnectFromHost();
-    QTRY_VERIFY_WITH_TIMEOUT(area().contains(QStringLiteral("文件接收中断")), GpsParser::kFileStallMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(area().contains(QStringLiteral("文件接收中断")),
+                             DeviceProtocol::kFileStallMs + 3000);
     QVERIFY(area().contains(QStringLiteral("keep.txt")));
     QCOMPARE(folder(), before);
     QVERIFY(old.open(QIODevice::ReadOnly));
@@ -807,7 +808,7 @@ void TestGpsTab::refusedPushEndsAfterTheStallTime()
     QVERIFY(device);
     device->write("$QRFLE,5,..*");
     QTRY_VERIFY(area().contains(QStringLiteral("拒绝接收文件")));
-    QTest::qWait(GpsParser::kFileStallMs + 500);
+    QTest::qWait(DeviceProtocol::kFileStallMs + 500);
     device->write("$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n");
     QTRY_COMPARE(label("label_gps_location"), QStringLiteral("3D定位"));
 }
@@ -969,6 +970,6 @@ void TestGpsTab::deviceFieldsShowAsText()
     qInfo("longest stall %lld ms", longest);
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
     QVERIFY(!fifo.opened());
-    for (const GpsLabels::Member &m : GpsLabels::members())
-        QCOMPARE(widget<QLabel>(QLatin1String(m.objectName))->textFormat(), Qt::PlainText);
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        QCOMPARE(widget<QLabel>(QLatin1String(GpsTab::labelName(GpsLabel(i))))->textFormat(), Qt::PlainText);
 }

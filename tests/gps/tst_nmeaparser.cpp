@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/gps/gpspresenter.h"
+#include "tools/gps/gpsreader.h"
 #include "tools/gps/gpstrack.h"
-#include "tools/gps/nmeaparser.h"
+#include "tools/gps/mapscript.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -52,73 +54,132 @@ QString formatName(GpsImageFormat f)
     return f == GpsImageFormat::Jpg ? QStringLiteral("JPG") : QStringLiteral("RGB565");
 }
 
-// One line per thing the tab is asked to do: "label=text" for each label a sentence sets, the page
-// call for map events, and a short form for the rest.
-QStringList describe(const QList<GpsEvent> &events)
+// The form's object name of each label text, in the order of GpsLabel.
+const char *const kLabelNames[kGpsLabelCount] = {
+    "label_latitude",     "label_latitude_2",   "label_longitude",     "label_longitude_2",
+    "label_gps_utc_data", "label_gps_utc_time", "label_gps_utc8_data", "label_gps_utc8_time",
+    "label_gps_seed",     "label_gps_seed_2",   "label_lgps_high",     "label_gps_num",
+    "label_gps_num_view", "label_gps_location",
+};
+
+// One thing read from the link, with the label texts the presenter made of it.
+struct Item
+{
+    GpsEvent event;
+    GpsLabelTexts labels;
+    const GpsFact *fact() const { return std::get_if<GpsFact>(&event); }
+    const DeviceRequest *request() const { return std::get_if<DeviceRequest>(&event); }
+};
+using Items = QList<Item>;
+
+// The reader and the presenter, joined as the tab joins them.
+class Pipe
+{
+public:
+    Items feed(const QByteArray &chunk) { return present(reader.feed(chunk)); }
+    Items clear() { return present(reader.clear()); }
+    Items abortFile() { return present(reader.abortFile()); }
+    const GpsLabelTexts &labels() const { return presenter.labels(); }
+    const NmeaDecoder &decoder() const { return reader.decoder(); }
+    const DeviceProtocol &device() const { return reader.device(); }
+
+    GpsReader reader;
+    GpsPresenter presenter;
+
+private:
+    Items present(const QList<GpsEvent> &events)
+    {
+        Items out;
+        for (const GpsEvent &e : events) {
+            const auto *fact = std::get_if<GpsFact>(&e);
+            out << Item{e, fact ? presenter.present(*fact) : GpsLabelTexts()};
+        }
+        return out;
+    }
+};
+
+// The map move back to the stored position, as the tab makes it: none until there is one.
+QStringList moveToPosition(const NmeaDecoder &d)
+{
+    if (!d.hasPosition())
+        return {};
+    return {QStringLiteral("map ") + MapScript::moveTo(d.longitudeText(), d.latitudeText())};
+}
+
+QStringList labelLines(const GpsLabelTexts &labels)
 {
     QStringList out;
-    for (const GpsEvent &e : events) {
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        if (const auto &text = labels[GpsLabel(i)])
+            out << QString::fromLatin1(kLabelNames[i]) + QLatin1Char('=') + *text;
+    return out;
+}
+
+// One line per thing the tab is asked to do: "label=text" for each label a sentence sets, the page
+// call for map moves, and a short form for the rest.
+QStringList describe(const Items &items)
+{
+    QStringList out;
+    for (const Item &item : items) {
+        if (const GpsFact *f = item.fact()) {
+            if (f->kind == GpsFact::Position)
+                out << QStringLiteral("map ") + MapScript::moveTo(f->lonText, f->latText);
+            // The trail, the track and the sky view take the rest; tested on their own.
+            out << labelLines(item.labels);
+            continue;
+        }
+        const DeviceRequest &e = *item.request();
         switch (e.kind) {
-        case GpsEvent::SetLabels:
-            for (const auto &m : GpsLabels::members())
-                if (e.labels.*m.text)
-                    out << QString::fromLatin1(m.objectName) + QLatin1Char('=') + *(e.labels.*m.text);
+        case DeviceRequest::MoveMapRepeated:
+            out << QStringLiteral("map x3 ") + MapScript::moveTo(e.lonText, e.latText);
             break;
-        case GpsEvent::MoveMap:
-            out << QStringLiteral("map ") + e.script();
+        case DeviceRequest::SetZoom:
+            out << MapScript::setZoom(e.zoom);
             break;
-        case GpsEvent::MoveMapRepeated:
-            out << QStringLiteral("map x3 ") + e.script();
+        case DeviceRequest::SetMapType:
+            out << MapScript::setMapType(e.mapType);
             break;
-        case GpsEvent::SetZoom:
-        case GpsEvent::SetMapType:
-            out << e.script();
-            break;
-        case GpsEvent::SnapshotRequest:
+        case DeviceRequest::Snapshot:
             out << QStringLiteral("snapshot %1 %2x%3 %4")
                        .arg(formatName(e.format))
                        .arg(e.width)
                        .arg(e.height)
-                       .arg(e.script());
+                       .arg(MapScript::moveTo(e.lonText, e.latText));
             break;
-        case GpsEvent::FileStarted:
+        case DeviceRequest::FileStarted:
             out << QStringLiteral("file start %1 %2").arg(e.fileName).arg(e.fileSize);
             break;
-        case GpsEvent::FileComplete:
+        case DeviceRequest::FileComplete:
             out << QStringLiteral("file done %1 %2").arg(e.fileName, escaped(e.data));
             break;
-        case GpsEvent::FileAborted:
+        case DeviceRequest::FileAborted:
             out << QStringLiteral("file aborted %1 %2/%3").arg(e.fileName).arg(e.received).arg(e.fileSize);
             break;
-        case GpsEvent::FileRefused:
+        case DeviceRequest::FileRefused:
             out << QStringLiteral("file refused %1 %2").arg(e.fileName).arg(e.fileSize);
             break;
-        case GpsEvent::SizeRefused:
+        case DeviceRequest::SizeRefused:
             out << QStringLiteral("size refused %1x%2").arg(e.askedWidth).arg(e.askedHeight);
             break;
-        case GpsEvent::Fix:
-        case GpsEvent::FixAltitude:
-        case GpsEvent::Satellites:
-            break; // what the trail, the track and the sky view take; tested on their own
         }
     }
     return out;
 }
 
-QStringList feedAll(GpsParser &p, const Chunks &chunks)
+QStringList feedAll(Pipe &p, const Chunks &chunks)
 {
-    QList<GpsEvent> events;
+    Items items;
     for (const QByteArray &c : chunks)
-        events << p.feed(c);
-    return describe(events);
+        items << p.feed(c);
+    return describe(items);
 }
 
-Labels labelMap(const GpsLabels &l)
+Labels labelMap(const GpsLabelTexts &l)
 {
     Labels m;
-    for (const auto &member : GpsLabels::members())
-        if (l.*member.text)
-            m.insert(QString::fromLatin1(member.objectName), *(l.*member.text));
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        if (const auto &text = l[GpsLabel(i)])
+            m.insert(QString::fromLatin1(kLabelNames[i]), *text);
     return m;
 }
 
@@ -466,7 +527,7 @@ void TestNmeaParser::sentences()
 {
     QFETCH(Chunks, chunks);
     QFETCH(QStringList, expected);
-    GpsParser p;
+    Pipe p;
     QCOMPARE(feedAll(p, chunks), expected);
 }
 
@@ -508,14 +569,14 @@ void TestNmeaParser::splitter()
 {
     QFETCH(Chunks, chunks);
     QFETCH(QStringList, expected);
-    GpsParser whole;
+    Pipe whole;
     QCOMPARE(feedAll(whole, chunks), expected);
     // Byte by byte gives the same.
     const QByteArray all = chunks.join();
     Chunks single;
     for (char c : all)
         single << QByteArray(1, c);
-    GpsParser bytewise;
+    Pipe bytewise;
     QCOMPARE(feedAll(bytewise, single), expected);
 }
 
@@ -603,88 +664,88 @@ void TestNmeaParser::deviceFiles()
 {
     QFETCH(Chunks, chunks);
     QFETCH(QStringList, expected);
-    GpsParser p;
+    Pipe p;
     QCOMPARE(feedAll(p, chunks), expected);
-    QVERIFY(!p.collectingFile());
+    QVERIFY(!p.reader.collectingFile());
 }
 
 void TestNmeaParser::fileStallAndClear()
 {
-    GpsParser p;
+    Pipe p;
     QCOMPARE(describe(p.abortFile()), QStringList{});
     QCOMPARE(describe(p.feed("$QRFLE,5,a.txt*HE")), QStringList{"file start a.txt 5"});
-    QVERIFY(p.collectingFile());
-    QCOMPARE(p.fileReceived(), qint64(2));
+    QVERIFY(p.reader.collectingFile());
+    QCOMPARE(p.reader.fileReceived(), qint64(2));
     QCOMPARE(describe(p.abortFile()), QStringList{"file aborted a.txt 2/5"});
-    QVERIFY(!p.collectingFile());
+    QVERIFY(!p.reader.collectingFile());
     // What comes after the stall is read as sentences again.
     QCOMPARE(describe(p.feed("LLO$GPGSA,A,2*")), QStringList{u8("label_gps_location=2D定位")});
 
     // The source stops: the file in progress is given up, and so is an unfinished sentence.
     QCOMPARE(describe(p.feed("$QRFLE,4,b*x")), QStringList{"file start b 4"});
     QCOMPARE(describe(p.clear()), QStringList{"file aborted b 1/4"});
-    QVERIFY(!p.collectingFile());
+    QVERIFY(!p.reader.collectingFile());
     p.feed("$GPGSA,A,");
-    QCOMPARE(p.buffered(), qsizetype(9));
+    QCOMPARE(p.reader.buffered(), qsizetype(9));
     QCOMPARE(describe(p.clear()), QStringList{});
-    QCOMPARE(p.buffered(), qsizetype(0));
+    QCOMPARE(p.reader.buffered(), qsizetype(0));
     QCOMPARE(describe(p.feed("3*")), QStringList{});
 
     // A refused file is swallowed silently, and a stall ends it without a report.
     QCOMPARE(describe(p.feed("$QRFLE,4,..*x")), QStringList{"file refused .. 4"});
-    QVERIFY(p.collectingFile());
+    QVERIFY(p.reader.collectingFile());
     QCOMPARE(describe(p.abortFile()), QStringList{});
-    QVERIFY(!p.collectingFile());
+    QVERIFY(!p.reader.collectingFile());
 
     // Too big to take: refused, and its bytes are counted, not kept.
-    const QByteArray big = "$QRFLE," + QByteArray::number(GpsParser::kMaxFileBytes + 1) + ",big.bin*";
+    const QByteArray big = "$QRFLE," + QByteArray::number(DeviceProtocol::kMaxFileBytes + 1) + ",big.bin*";
     QCOMPARE(describe(p.feed(big)),
-             QStringList{QStringLiteral("file refused big.bin %1").arg(GpsParser::kMaxFileBytes + 1)});
+             QStringList{QStringLiteral("file refused big.bin %1").arg(DeviceProtocol::kMaxFileBytes + 1)});
     QCOMPARE(describe(p.feed(QByteArray(1000, '$'))), QStringList{});
-    QCOMPARE(p.fileReceived(), qint64(1000));
-    QCOMPARE(p.buffered(), qsizetype(0));
+    QCOMPARE(p.reader.fileReceived(), qint64(1000));
+    QCOMPARE(p.reader.buffered(), qsizetype(0));
 }
 
 void TestNmeaParser::stateAfterSentences()
 {
-    GpsParser p;
-    QVERIFY(!p.hasPosition());
-    QCOMPARE(p.latitudeText(), QStringLiteral("0"));
-    QCOMPARE(p.longitudeText(), QStringLiteral("0"));
-    QCOMPARE(describe(p.updateLocation()), QStringList{});
-    QCOMPARE(p.imageFormat(), GpsImageFormat::Rgb565);
-    QCOMPARE(p.snapWidth(), quint16(320));
-    QCOMPARE(p.snapHeight(), quint16(240));
-    QVERIFY(!p.utc().isValid());
+    Pipe p;
+    QVERIFY(!p.decoder().hasPosition());
+    QCOMPARE(p.decoder().latitudeText(), QStringLiteral("0"));
+    QCOMPARE(p.decoder().longitudeText(), QStringLiteral("0"));
+    QCOMPARE(moveToPosition(p.decoder()), QStringList{});
+    QCOMPARE(p.device().imageFormat(), GpsImageFormat::Rgb565);
+    QCOMPARE(p.device().snapWidth(), quint16(320));
+    QCOMPARE(p.device().snapHeight(), quint16(240));
+    QVERIFY(!p.decoder().utc().isValid());
 
     // The device's own moves neither store a position nor touch a label.
     p.feed("$QRPLO,3020.1234,N,12030.5678,E*$QRLOC,3020.1234,N,12030.5678,E*");
-    QVERIFY(!p.hasPosition());
+    QVERIFY(!p.decoder().hasPosition());
     QVERIFY(p.labels().isEmpty());
 
     // A void fix stores nothing either.
     p.feed("$GPRMC,081530.25,V,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*");
-    QVERIFY(!p.hasPosition());
-    QVERIFY(!p.labels().label_latitude);
-    QCOMPARE(p.utc(), QDateTime(QDate(2013, 5, 1), QTime(8, 15, 30, 250), Qt::UTC));
+    QVERIFY(!p.decoder().hasPosition());
+    QVERIFY(!p.labels()[GpsLabel::Latitude]);
+    QCOMPARE(p.decoder().utc(), QDateTime(QDate(2013, 5, 1), QTime(8, 15, 30, 250), Qt::UTC));
 
     p.feed("$GPRMC,081531.00,A,0020.1234,N,00030.5678,E,0.5,54.7,010513,,,A*");
-    QVERIFY(p.hasPosition());
-    QCOMPARE(p.latitudeText(), QStringLiteral("00.3353900"));
-    QCOMPARE(p.longitudeText(), QStringLiteral("000.5094633"));
-    QCOMPARE(describe(p.updateLocation()), QStringList{"map fixed_position(0.5094633,0.3353900);"});
+    QVERIFY(p.decoder().hasPosition());
+    QCOMPARE(p.decoder().latitudeText(), QStringLiteral("00.3353900"));
+    QCOMPARE(p.decoder().longitudeText(), QStringLiteral("000.5094633"));
+    QCOMPARE(moveToPosition(p.decoder()), QStringList{"map fixed_position(0.5094633,0.3353900);"});
 
     // A later valid fix with a broken coordinate keeps the stored one.
     p.feed("$GPRMC,081532.00,A,0020.1234,N,,E,0.5,54.7,010513,,,A*");
-    QCOMPARE(p.longitudeText(), QStringLiteral("000.5094633"));
-    QCOMPARE(*p.labels().label_gps_utc_time, u8("08时15分32.000秒"));
+    QCOMPARE(p.decoder().longitudeText(), QStringLiteral("000.5094633"));
+    QCOMPARE(*p.labels()[GpsLabel::UtcTime], u8("08时15分32.000秒"));
 
     p.feed("$QRSET,25,S,JPG,800,600*");
-    QCOMPARE(p.imageFormat(), GpsImageFormat::Jpg);
-    QCOMPARE(p.snapWidth(), quint16(800));
-    QCOMPARE(p.snapHeight(), quint16(600));
+    QCOMPARE(p.device().imageFormat(), GpsImageFormat::Jpg);
+    QCOMPARE(p.device().snapWidth(), quint16(800));
+    QCOMPARE(p.device().snapHeight(), quint16(600));
 
-    const QList<QByteArray> names = GpsParser::sentenceNames();
+    const QList<QByteArray> names = GpsReader::sentenceNames();
     QCOMPARE(names, (QList<QByteArray>{"QRLOC", "QRPLO", "QRSET", "QRFLE", "GPRMC", "GPVTG", "GPGGA", "GPGSA",
                                        "GPGSV", "GPGLL"}));
 }
@@ -693,7 +754,7 @@ void TestNmeaParser::longSentences_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QStringList>("expected");
-    const int cap = GpsParser::kMaxSentenceBytes;
+    const int cap = NmeaFramer::kMaxSentenceBytes;
     const QString fix2 = u8("label_gps_location=2D定位");
 
     // 30719 characters between "$" and "*".
@@ -723,15 +784,15 @@ void TestNmeaParser::longSentences()
     QFETCH(QByteArray, stream);
     QFETCH(QStringList, expected);
     for (int piece : {int(stream.size()), 4096, 1000, 7}) {
-        GpsParser p;
-        QList<GpsEvent> events;
+        Pipe p;
+        Items events;
         qsizetype most = 0;
         for (int at = 0; at < stream.size(); at += piece) {
             events << p.feed(stream.mid(at, piece));
-            most = qMax(most, p.buffered());
+            most = qMax(most, p.reader.buffered());
         }
         QCOMPARE(describe(events), expected);
-        QVERIFY2(most <= GpsParser::kMaxSentenceBytes + 1, qPrintable(QString::number(most)));
+        QVERIFY2(most <= NmeaFramer::kMaxSentenceBytes + 1, qPrintable(QString::number(most)));
     }
 }
 
@@ -745,14 +806,14 @@ void TestNmeaParser::cutAnywhere()
     stream += "$QRSET,7,N,JPG,100,50*$QRLOC,0420.8281,N,00030.0000,W*";
     stream += raw("$QRFLE,9,f.bin*\0$*\r\n\0$GP$GPGSV,1,1,09*");
     stream += "$QRFLE,2,..*ab$QRPLO,3020.1234,S,12030.5678,W*$GPGS";
-    GpsParser whole;
+    Pipe whole;
     const QStringList expected = describe(whole.feed(stream));
     QVERIFY(expected.size() > 20);
     for (quint32 seed = 1; seed <= 50; ++seed) {
-        GpsParser p;
+        Pipe p;
         QCOMPARE(feedAll(p, irregularChunks(stream, seed, 1 + int(seed % 17))), expected);
         QCOMPARE(p.labels(), whole.labels());
-        QCOMPARE(p.buffered(), whole.buffered());
+        QCOMPARE(p.reader.buffered(), whole.reader.buffered());
     }
 }
 
@@ -946,23 +1007,23 @@ void TestNmeaParser::receiverLogs()
     const QByteArray log = f.readAll();
 
     for (quint32 seed : {7u, 1234u}) {
-        GpsParser p;
-        QList<GpsEvent> events;
+        Pipe p;
+        Items events;
         for (const QByteArray &c : irregularChunks(log, seed + quint32(log.size()), 200))
             events << p.feed(c);
         QCOMPARE(labelMap(p.labels()), expected);
 
         // The labels the events set, applied in order, end the same.
-        GpsLabels shown;
+        GpsLabelTexts shown;
         QString lastMove;
-        for (const GpsEvent &e : events) {
+        for (const Item &e : events) {
             shown.update(e.labels);
-            if (e.kind == GpsEvent::MoveMap)
-                lastMove = e.script();
+            if (e.fact() && e.fact()->kind == GpsFact::Position)
+                lastMove = MapScript::moveTo(e.fact()->lonText, e.fact()->latText);
         }
         QCOMPARE(labelMap(shown), expected);
-        QCOMPARE(p.hasPosition(), expected.contains("label_latitude"));
-        QCOMPARE(lastMove.isEmpty(), !p.hasPosition());
+        QCOMPARE(p.decoder().hasPosition(), expected.contains("label_latitude"));
+        QCOMPARE(lastMove.isEmpty(), !p.decoder().hasPosition());
         if (!std::isnan(gpsdLat)) {
             // fixed_position(lon,lat);
             const QStringList numbers = lastMove.mid(15, lastMove.size() - 17).split(QLatin1Char(','));
@@ -1015,16 +1076,19 @@ void TestNmeaParser::gnssLogs()
     }
     QVERIFY(!gpsd.isEmpty());
 
-    GpsParser p;
-    QList<GpsEvent> events;
+    Pipe p;
+    Items events;
     for (const QByteArray &c : irregularChunks(log.readAll(), 99, 300))
         events << p.feed(c);
     int fixes = 0, matched = 0;
     TalkerCounts lastCycle;
-    for (const GpsEvent &e : events) {
-        if (e.kind == GpsEvent::Satellites)
+    for (const Item &item : events) {
+        if (!item.fact())
+            continue;
+        const GpsFact &e = *item.fact();
+        if (e.kind == GpsFact::Satellites)
             lastCycle[e.talker] = e.satellites.size();
-        if (e.kind != GpsEvent::Fix)
+        if (e.kind != GpsFact::Position)
             continue;
         ++fixes;
         QVERIFY(e.fix.utc.isValid());
@@ -1038,8 +1102,9 @@ void TestNmeaParser::gnssLogs()
     QVERIFY(fixes >= 8);
     QVERIFY2(matched * 2 > fixes, qPrintable(QStringLiteral("%1 of %2").arg(matched).arg(fixes)));
     QCOMPARE(lastCycle, cycles);
-    QCOMPARE(*p.labels().label_gps_num_view, inView);
-    QVERIFY(p.labels().label_latitude && p.labels().label_lgps_high && p.labels().label_gps_location);
+    QCOMPARE(*p.labels()[GpsLabel::SatellitesInView], inView);
+    QVERIFY(p.labels()[GpsLabel::Latitude] && p.labels()[GpsLabel::Altitude] &&
+            p.labels()[GpsLabel::FixMode]);
 }
 
 void TestNmeaParser::satellitesInViewSum_data()
@@ -1062,16 +1127,16 @@ void TestNmeaParser::satellitesInViewSum()
 {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, shown);
-    GpsParser p;
+    Pipe p;
     qint64 now = 0;
-    p.setClock([&now] { return now; });
+    p.reader.decoder().setClock([&now] { return now; });
     QStringList got;
     for (const QString &step : steps) {
         const QStringList parts = step.split(QLatin1Char(' '));
         now = parts[0].toLongLong();
-        for (const GpsEvent &e : p.feed("$" + parts[1].toLatin1() + "GSV,3,1," + parts[2].toLatin1() + "*"))
-            if (e.kind == GpsEvent::SetLabels)
-                got << *e.labels.label_gps_num_view;
+        for (const Item &e : p.feed("$" + parts[1].toLatin1() + "GSV,3,1," + parts[2].toLatin1() + "*"))
+            if (!e.labels.isEmpty())
+                got << *e.labels[GpsLabel::SatellitesInView];
     }
     QCOMPARE(got, shown);
 }
@@ -1103,15 +1168,16 @@ void TestNmeaParser::satelliteCycles()
 {
     QFETCH(QByteArray, sentences);
     QFETCH(QStringList, cycles);
-    GpsParser p;
+    Pipe p;
     QStringList got;
-    for (const GpsEvent &e : p.feed(sentences)) {
-        if (e.kind != GpsEvent::Satellites)
+    for (const Item &item : p.feed(sentences)) {
+        const GpsFact *e = item.fact();
+        if (!e || e->kind != GpsFact::Satellites)
             continue;
         QStringList sats;
-        for (const GpsSatellite &s : e.satellites)
+        for (const GpsSatellite &s : e->satellites)
             sats << QStringLiteral("%1 %2 %3 %4").arg(s.prn).arg(s.elevation).arg(s.azimuth).arg(s.snr);
-        got << e.talker + QLatin1Char('/') + e.signal + QStringLiteral(": ") +
+        got << e->talker + QLatin1Char('/') + e->signal + QStringLiteral(": ") +
                    sats.join(QStringLiteral(", "));
     }
     QCOMPARE(got, cycles);
@@ -1141,16 +1207,18 @@ void TestNmeaParser::fixAltitude()
 {
     QFETCH(QByteArray, sentences);
     QFETCH(QStringList, expected);
-    GpsParser p;
+    Pipe p;
     QStringList got;
-    for (const GpsEvent &e : p.feed(sentences)) {
-        if (e.kind == GpsEvent::Fix) {
+    for (const Item &item : p.feed(sentences)) {
+        if (!item.fact())
+            continue;
+        const GpsFact &e = *item.fact();
+        if (e.kind == GpsFact::Position) {
             got << (e.fix.altitude ? QString::number(*e.fix.altitude) : QStringLiteral("-"));
             QCOMPARE(e.fix.utc, QDateTime(QDate(2019, 4, 12), QTime(0, 39, 56), Qt::UTC));
             QCOMPARE(e.fix.latitude, -(45 + 52.65403 / 60));
             QCOMPARE(e.fix.longitude, 170 + 30.00668 / 60);
-            QCOMPARE(e.script(), QString());
-        } else if (e.kind == GpsEvent::FixAltitude) {
+        } else if (e.kind == GpsFact::FixAltitude) {
             got << QLatin1Char('+') + QString::number(*e.fix.altitude);
         }
     }

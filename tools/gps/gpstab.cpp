@@ -62,6 +62,14 @@ QByteArray pictureReplyPayload(const QImage &page, const QImage &logo, int width
     return payload;
 }
 
+// The form's label for each text, in the order of GpsLabel.
+constexpr const char *kLabelNames[kGpsLabelCount] = {
+    "label_latitude",     "label_latitude_2",   "label_longitude",     "label_longitude_2",
+    "label_gps_utc_data", "label_gps_utc_time", "label_gps_utc8_data", "label_gps_utc8_time",
+    "label_gps_seed",     "label_gps_seed_2",   "label_lgps_high",     "label_gps_num",
+    "label_gps_num_view", "label_gps_location",
+};
+
 QString fileFailure(const QString &name, const QString &why)
 {
     return GpsTab::tr("无法保存文件：%1（%2）").arg(name.toHtmlEscaped(), why.toHtmlEscaped());
@@ -97,12 +105,12 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     connect(m_server, &myTcpServer::ClientReadData, this, &GpsTab::gps_tcp_server_readdata);
 
     m_area = new ReceiveView(ui->recvEdit_gps, kAreaChars, kAreaParagraphs);
-    for (const GpsLabels::Member &m : GpsLabels::members())
-        ForeignText::prepareLabel(infoLabel(m));
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        ForeignText::prepareLabel(infoLabel(GpsLabel(i)));
     m_requestSteps = new Sequencer(this);
     m_fileStall = new QTimer(this);
     m_fileStall->setSingleShot(true);
-    m_fileStall->setInterval(GpsParser::kFileStallMs);
+    m_fileStall->setInterval(DeviceProtocol::kFileStallMs);
     connect(m_fileStall, &QTimer::timeout, this, &GpsTab::fileStalled);
 
     // The web engine starts when the tab is first shown or a source opens.
@@ -133,9 +141,14 @@ GpsTab::~GpsTab()
     delete ui;
 }
 
-QLabel *GpsTab::infoLabel(const GpsLabels::Member &member) const
+const char *GpsTab::labelName(GpsLabel label)
 {
-    return findChild<QLabel *>(QLatin1String(member.objectName));
+    return kLabelNames[int(label)];
+}
+
+QLabel *GpsTab::infoLabel(GpsLabel label) const
+{
+    return findChild<QLabel *>(QLatin1String(labelName(label)));
 }
 
 // ---- the link ----
@@ -221,9 +234,15 @@ void GpsTab::dropLink()
     m_saveFailed = false;
 }
 
+void GpsTab::take(const QList<GpsEvent> &events)
+{
+    for (const GpsEvent &e : events)
+        m_events << std::visit([](const auto &v) { return Step(v); }, e);
+}
+
 void GpsTab::handle(const QList<GpsEvent> &events)
 {
-    m_events.append(events);
+    take(events);
     pump();
 }
 
@@ -234,17 +253,17 @@ void GpsTab::pump()
     // worker) holds the rest until it has finished.
     while (!m_requestRunning) {
         if (!m_events.isEmpty()) {
-            apply(m_events.takeFirst());
+            std::visit([this](const auto &e) { apply(e); }, m_events.takeFirst());
             continue;
         }
         if (m_queue.isEmpty())
             return;
         const QPair<QString, QByteArray> next = m_queue.takeFirst();
         m_area->appendParagraph(next.first);
-        const qint64 fileBefore = m_parser.fileReceived();
-        m_events.append(m_parser.feed(next.second));
+        const qint64 fileBefore = m_reader.fileReceived();
+        take(m_reader.feed(next.second));
         // A file's bytes keep its time-out away.
-        if (m_parser.collectingFile() && m_parser.fileReceived() != fileBefore)
+        if (m_reader.collectingFile() && m_reader.fileReceived() != fileBefore)
             m_fileStall->start();
     }
 }
@@ -255,51 +274,68 @@ void GpsTab::requestDone()
     pump();
 }
 
-void GpsTab::apply(const GpsEvent &e)
+void GpsTab::apply(const GpsFact &fact)
+{
+    const GpsLabelTexts texts = m_presenter.present(fact);
+    for (int i = 0; i < kGpsLabelCount; ++i) {
+        if (const auto &text = texts[GpsLabel(i)])
+            infoLabel(GpsLabel(i))->setText(*text);
+    }
+    switch (fact.kind) {
+    case GpsFact::Position:
+        m_map->moveTo(fact.lonText, fact.latText);
+        m_track.add(fact.fix);
+        // A page still loading gets the whole trail once it has (sendTrail).
+        if (m_map->isLoaded())
+            m_map->addTrackPoint(fact.latText, fact.lonText);
+        break;
+    case GpsFact::FixAltitude:
+        m_track.setAltitude(fact.fix.utc, *fact.fix.altitude);
+        break;
+    case GpsFact::Satellites:
+        m_sky->setCycle(fact.talker, fact.signal, fact.satellites);
+        break;
+    default:
+        break; // labels only
+    }
+}
+
+void GpsTab::apply(const DeviceRequest &e)
 {
     switch (e.kind) {
-    case GpsEvent::SetLabels:
-        for (const GpsLabels::Member &m : GpsLabels::members()) {
-            if (const auto &text = e.labels.*m.text)
-                infoLabel(m)->setText(*text);
-        }
-        break;
-    case GpsEvent::MoveMap:
-        m_map->moveTo(e.lon, e.lat);
-        break;
-    case GpsEvent::SetZoom:
+    case DeviceRequest::SetZoom:
         m_map->setZoom(e.zoom);
         break;
-    case GpsEvent::SetMapType:
+    case DeviceRequest::SetMapType:
         m_map->setMapType(e.mapType);
         break;
-    case GpsEvent::MoveMapRepeated: {
+    case DeviceRequest::MoveMapRepeated: {
         // The first move at once, also when the request before this one has just ended.
         m_requestRunning = true;
         QList<Sequencer::Step> moves;
         for (int i = 0; i < kRepeatedMoves; ++i)
             moves << Sequencer::Step{i == 0 ? 0 : kRepeatedMoveMs,
-                                     [this, lon = e.lon, lat = e.lat] { m_map->moveTo(lon, lat); }};
+                                     [this, lon = e.lonText, lat = e.latText] { m_map->moveTo(lon, lat); }};
         moves << Sequencer::Step{kRepeatedMoveMs, [this] { requestDone(); }};
         m_requestSteps->append(moves);
         break;
     }
-    case GpsEvent::SnapshotRequest:
+    case DeviceRequest::Snapshot:
         m_requestRunning = true;
-        m_requestSteps->append({Sequencer::Step{0, [this, e] { m_map->moveTo(e.lon, e.lat); }},
+        m_requestSteps->append({Sequencer::Step{0, [this, e] { m_map->moveTo(e.lonText, e.latText); }},
                                 Sequencer::Step{kSnapshotSettleMs, [this, e] { makeSnapshot(e); }}});
         break;
-    case GpsEvent::FileStarted:
+    case DeviceRequest::FileStarted:
         if (!m_push.begin(QDir::currentPath(), e.fileName))
             notice(fileFailure(e.fileName, m_push.errorString()));
         m_fileStall->start();
         break;
-    case GpsEvent::FileComplete:
+    case DeviceRequest::FileComplete:
         m_fileStall->stop();
         if (m_push.isActive() && !m_push.finish(e.data))
             notice(fileFailure(e.fileName, m_push.errorString()));
         break;
-    case GpsEvent::FileAborted:
+    case DeviceRequest::FileAborted:
         m_fileStall->stop();
         m_push.discard();
         notice(tr("文件接收中断，已删除未收完的文件：%1（收到%2/%3字节）")
@@ -307,33 +343,21 @@ void GpsTab::apply(const GpsEvent &e)
                    .arg(e.received)
                    .arg(e.fileSize));
         break;
-    case GpsEvent::FileRefused:
+    case DeviceRequest::FileRefused:
         notice(tr("拒绝接收文件：%1").arg(e.fileName.toHtmlEscaped()));
         // Its announced bytes may never come: without a time-out every later byte is swallowed.
         m_fileStall->start();
         break;
-    case GpsEvent::SizeRefused:
+    case DeviceRequest::SizeRefused:
         notice(tr("拒绝地图图片尺寸%1×%2：宽和高最多%3像素")
                    .arg(e.askedWidth)
                    .arg(e.askedHeight)
-                   .arg(GpsParser::kMaxSnapSide));
-        break;
-    case GpsEvent::Fix:
-        m_track.add(e.fix);
-        // A page still loading gets the whole trail once it has (sendTrail).
-        if (m_map->isLoaded())
-            m_map->addTrackPoint(e.lat, e.lon);
-        break;
-    case GpsEvent::FixAltitude:
-        m_track.setAltitude(e.fix.utc, *e.fix.altitude);
-        break;
-    case GpsEvent::Satellites:
-        m_sky->setCycle(e.talker, e.signal, e.satellites);
+                   .arg(DeviceProtocol::kMaxSnapSide));
         break;
     }
 }
 
-void GpsTab::makeSnapshot(const GpsEvent &request)
+void GpsTab::makeSnapshot(const DeviceRequest &request)
 {
     // The window goes on meanwhile; replies still leave in the order they were asked for.
     m_picture = new QFutureWatcher<QByteArray>(this);
@@ -348,7 +372,7 @@ void GpsTab::makeSnapshot(const GpsEvent &request)
                                            request.width, request.height, request.format));
 }
 
-void GpsTab::sendSnapshot(const GpsEvent &request, const QByteArray &payload)
+void GpsTab::sendSnapshot(const DeviceRequest &request, const QByteArray &payload)
 {
     if (request.format == GpsImageFormat::Jpg)
         keepPicture(payload);
@@ -413,13 +437,21 @@ void GpsTab::on_gps_exportTrackButton_clicked()
 
 void GpsTab::gps_updata_location()
 {
-    handle(m_parser.updateLocation());
+    m_events << MoveToPosition();
+    pump();
+}
+
+void GpsTab::apply(MoveToPosition)
+{
+    const NmeaDecoder &d = m_reader.decoder();
+    if (d.hasPosition())
+        m_map->moveTo(d.longitudeText(), d.latitudeText());
 }
 
 void GpsTab::fileStalled()
 {
-    if (m_parser.collectingFile())
-        handle(m_parser.abortFile());
+    if (m_reader.collectingFile())
+        handle(m_reader.abortFile());
 }
 
 // ---- the TCP server ----
@@ -429,9 +461,9 @@ void GpsTab::notice(const QString &html)
     m_area->appendParagraph(QStringLiteral("<font color=\"SteelBlue \">") + html + QStringLiteral("</font>"));
 }
 
-void GpsTab::clearParser()
+void GpsTab::clearReader()
 {
-    handle(m_parser.clear());
+    handle(m_reader.clear());
 }
 
 void GpsTab::resetClient()
@@ -462,7 +494,7 @@ void GpsTab::on_gps_tcp_server_link_clicked()
         ui->gps_com->setEnabled(true);
     }
     dropLink();
-    clearParser();
+    clearReader();
     resetClient();
 }
 
@@ -479,7 +511,7 @@ void GpsTab::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port)
     Q_UNUSED(clientID);
     notice(tr("下线通知:[%1:%2]  %3").arg(IP.toHtmlEscaped()).arg(Port).arg(timeOfDay()));
     dropLink();
-    clearParser();
+    clearReader();
     resetClient();
 }
 

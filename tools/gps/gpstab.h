@@ -2,14 +2,17 @@
 #pragma once
 
 #include "common/toolpage.h"
+#include "tools/gps/gpspresenter.h"
+#include "tools/gps/gpsreader.h"
 #include "tools/gps/gpstrack.h"
-#include "tools/gps/nmeaparser.h"
 #include "tools/gps/pushedfile.h"
 
 #include <QFutureWatcher>
 #include <QList>
 #include <QPair>
 #include <QWidget>
+
+#include <variant>
 
 class GpsSkyView;
 class Sequencer;
@@ -40,7 +43,9 @@ public:
     SerialPortGroup *portGroup() const { return m_portGroup; }
     myTcpServer *server() const { return m_server; }
     MapView *map() const { return m_map; }
-    const GpsParser &parser() const { return m_parser; }
+    const GpsReader &reader() const { return m_reader; }
+    // The object name of the label that shows a text.
+    static const char *labelName(GpsLabel label);
     // The valid fixes of the session, as the GPX export writes them.
     const GpsTrack &track() const { return m_track; }
 
@@ -77,24 +82,32 @@ private slots:
     void on_gps_exportTrackButton_clicked();
 
 private:
-    // Takes what the parser made, after what is still waiting.
+    // Takes what the reader made, after what is still waiting, and does what it can of it.
     void handle(const QList<GpsEvent> &events);
+    void take(const QList<GpsEvent> &events);
     // Does what waits, in order, until a request that takes time holds the rest.
     void pump();
-    void apply(const GpsEvent &event);
+    // The map back to the receiver's last position (gps_updata_location), in turn like the rest.
+    struct MoveToPosition
+    {
+    };
+    using Step = std::variant<GpsFact, DeviceRequest, MoveToPosition>;
+    void apply(const GpsFact &fact);
+    void apply(const DeviceRequest &request);
+    void apply(MoveToPosition);
     // The request that held the rest has finished.
     void requestDone();
-    // The label that shows one of the parser's texts (fields of the device among them).
-    QLabel *infoLabel(const GpsLabels::Member &member) const;
+    // The label that shows one of the presenter's texts (fields of the device among them).
+    QLabel *infoLabel(GpsLabel label) const;
     // The page's whole trail from the recorded track, for a page that has just loaded.
     void sendTrail();
     // The picture a device asked for, made on a worker thread, then sent.
-    void makeSnapshot(const GpsEvent &request);
-    void sendSnapshot(const GpsEvent &request, const QByteArray &payload);
+    void makeSnapshot(const DeviceRequest &request);
+    void sendSnapshot(const DeviceRequest &request, const QByteArray &payload);
     // Keeps a JPG reply as save.jpg in the working folder; a failure is said once per run of them.
     void keepPicture(const QByteArray &jpeg);
     void notice(const QString &html);
-    void clearParser();
+    void clearReader();
     void resetClient();
     void fileStalled();
     // The device went away (it disconnected, the server or the port closed): what it asked for and
@@ -106,7 +119,8 @@ private:
     myTcpServer *m_server;
     MapView *m_map;
     ReceiveView *m_area;
-    GpsParser m_parser;
+    GpsReader m_reader;
+    GpsPresenter m_presenter;
     GpsTrack m_track;
     GpsSkyView *m_sky;
     PushedFile m_push;           // a file a device is pushing
@@ -118,10 +132,10 @@ private:
     QString m_clientIp;
     int m_clientPort = 0;
 
-    // Chunks and the parser's events wait here, in order, while a device's request runs (a map
+    // Chunks and the reader's events wait here, in order, while a device's request runs (a map
     // move repeated, a picture being made).
     QList<QPair<QString, QByteArray>> m_queue;
-    QList<GpsEvent> m_events;
+    QList<Step> m_events;
     bool m_requestRunning = false;
     Sequencer *m_requestSteps;                       // the request's timed steps
     QFutureWatcher<QByteArray> *m_picture = nullptr; // the picture being made

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tools/gps/nmeaparser.h"
+#include "tools/gps/nmeadecoder.h"
 
 #include <deque>
 

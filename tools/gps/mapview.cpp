@@ -215,41 +215,32 @@ void MapView::load()
 
 void MapView::moveTo(const QString &lon, const QString &lat)
 {
-    enqueue(Call::Move, QStringLiteral("fixed_position(%1,%2);").arg(lon, lat));
+    enqueue(Call::Move, MapScript::moveTo(lon, lat));
 }
 
 void MapView::setZoom(int zoom)
 {
-    enqueue(Call::Zoom, QStringLiteral("my_setzoom(%1);").arg(zoom));
+    enqueue(Call::Zoom, MapScript::setZoom(zoom));
 }
 
 void MapView::setMapType(GpsMapType type)
 {
-    enqueue(Call::MapType, type == GpsMapType::Hybrid ? QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);")
-                                                      : QStringLiteral("my_setMapType(BMAP_NORMAL_MAP);"));
+    enqueue(Call::MapType, MapScript::setMapType(type));
 }
 
 void MapView::addTrackPoint(const QString &lat, const QString &lon)
 {
-    addPoint(lat + QLatin1Char(',') + lon);
+    addPoint(MapScript::trackPoint(lat, lon));
 }
 
 void MapView::setTrack(const std::deque<GpsFix> &fixes)
 {
-    QString points;
-    points.reserve(int(fixes.size()) * 26 + 16);
-    for (const GpsFix &f : fixes) {
-        if (!points.isEmpty())
-            points += QLatin1Char(',');
-        points += QLatin1Char('[') + QString::number(f.latitude, 'f', 7) + QLatin1Char(',') +
-                  QString::number(f.longitude, 'f', 7) + QLatin1Char(']');
-    }
-    enqueue(Call::Trail, QStringLiteral("gpsTrackSet([") + points + QStringLiteral("]);"));
+    enqueue(Call::Trail, MapScript::setTrack(fixes));
 }
 
 void MapView::clearTrack()
 {
-    enqueue(Call::Trail, QStringLiteral("gpsTrackClear();"));
+    enqueue(Call::Trail, MapScript::clearTrack());
 }
 
 void MapView::run(const QString &script)
@@ -331,18 +322,6 @@ void MapView::addPoint(const QString &point)
     sendNext();
 }
 
-QString MapView::pointsScript(const std::deque<QString> &points)
-{
-    // One point is the call it always was.
-    if (points.size() == 1)
-        return QStringLiteral("gpsTrackAdd(") + points.front() + QStringLiteral(");");
-    QString script;
-    script.reserve(int(points.size()) * 26 + 24);
-    for (const QString &p : points)
-        script += QStringLiteral(",[") + p + QLatin1Char(']');
-    return QStringLiteral("gpsTrackAddMany([") + script.midRef(1) + QStringLiteral("]);");
-}
-
 void MapView::sendNext()
 {
     if (!m_loaded) {
@@ -354,7 +333,7 @@ void MapView::sendNext()
     if (m_inFlight || m_pending.isEmpty())
         return;
     const Pending next = m_pending.takeFirst();
-    const QString script = next.kind == Call::Points ? pointsScript(next.points) : next.script;
+    const QString script = next.kind == Call::Points ? MapScript::addTrackPoints(next.points) : next.script;
     m_inFlight = true;
     QPointer<MapView> self(this);
     const quint64 generation = m_generation;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tools/gps/nmeaparser.h"
+#include "tools/gps/mapscript.h"
 
 #include <QImage>
 #include <QList>
@@ -53,7 +53,7 @@ public:
     void start();
     bool isStarted() const { return m_view != nullptr; }
     bool isLoaded() const { return m_loaded; }
-    // The page's calls. Positions are the texts the page reads (decimal degrees, see GpsEvent).
+    // The page's calls. Positions are signed decimal-degree texts (see MapScript).
     // Calls made before the page has loaded run once it has.
     void moveTo(const QString &lon, const QString &lat);
     void setZoom(int zoom);
@@ -110,7 +110,6 @@ private:
     // Hands the oldest waiting call to the page if it is loaded and takes none at the moment.
     void sendNext();
     void callDone(quint64 generation);
-    static QString pointsScript(const std::deque<QString> &points);
 
     // Loads the engine's module once per run; null when it cannot be had (said once on stderr).
     static const WebEngineCalls *engine();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tools/gps/nmeaparser.h"
+#include "tools/gps/nmeadecoder.h"
 
 #include <QColor>
 #include <QMap>
@@ -9,8 +9,8 @@
 
 // The satellites a receiver reports in its GSV cycles: a polar plot of the sky (north up, the zenith
 // in the centre, the horizon on the rim) with each satellite's PRN in its constellation's colour,
-// and beside it a bar per satellite for its signal-to-noise ratio. It is fed the parser's finished
-// cycles and knows nothing of the parser.
+// and beside it a bar per satellite for its signal-to-noise ratio. It is fed the decoder's finished
+// cycles and knows nothing of the decoder.
 class GpsSkyView : public QWidget
 {
     Q_OBJECT
