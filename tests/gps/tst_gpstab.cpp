@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
+#include "common/mytcpserver.h"
 #include "foreigntextprobe.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -10,7 +11,6 @@
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/skyview.h"
-#include "common/mytcpserver.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -60,6 +60,7 @@ private slots:
     void trackExportOnAFullDiskSaysSo();
     void receiveArea();
     void deviceConnectsAndIsAlone();
+    void deviceZoomWithMapTypeLeavesNoPageError();
     void mapPictureReplies_data();
     void mapPictureReplies();
     void jpgReplyReplacesALinkNamedSaveJpg();
@@ -573,6 +574,46 @@ void TestGpsTab::deviceConnectsAndIsAlone()
     QTRY_VERIFY(area().contains(QStringLiteral("下线通知")));
     QTRY_VERIFY(area().contains(QStringLiteral("停止监听成功")));
     QVERIFY(widget<QComboBox>("gps_com")->isEnabled());
+}
+
+// A device's QRSET brings a zoom and a map type together: the map draws the zoom as a movement,
+// and the new map type must not come down on it half-way. The page ends at what was asked for
+// and throws nothing.
+void TestGpsTab::deviceZoomWithMapTypeLeavesNoPageError()
+{
+    auto *view = widget<QWebEngineView>("webView_gps");
+    // Only a page on screen draws movements.
+    m_tab->show();
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!mapState().value(QStringLiteral("marker")).isNull(), 5000);
+    QTest::qWait(500);
+    const QStringList before = pageErrorsOf(view);
+    const int startZoom = mapState().value(QStringLiteral("zoom")).toInt();
+    struct Set
+    {
+        const char *sentence;
+        int zoom;
+        const char *type;
+    };
+    // Each zoom within the distance the map animates from the one before.
+    for (const Set &set : {Set{"$QRSET,%1,S,RGB565,0,0*\r\n", startZoom + 2, "hybrid"},
+                           Set{"$QRSET,%1,N,RGB565,0,0*\r\n", startZoom - 1, "normal"},
+                           Set{"$QRSET,%1,S,JPG,0,0*\r\n", startZoom + 3, "hybrid"}}) {
+        device->write(QByteArray(set.sentence).replace("%1", QByteArray::number(set.zoom)));
+        QTRY_COMPARE_WITH_TIMEOUT(mapState().value(QStringLiteral("type")).toString(),
+                                  QLatin1String(set.type), 5000);
+        // Past the end of any movement the zoom started.
+        QTest::qWait(600);
+        const QStringList errors = pageErrorsOf(view).mid(before.size());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+        const QJsonObject s = mapState();
+        QCOMPARE(s.value(QStringLiteral("zoom")).toInt(), set.zoom);
+        QVERIFY(s.value(QStringLiteral("marker")).isNull());
+        QVERIFY(qAbs(s.value(QStringLiteral("center")).toArray().at(0).toDouble() - 30.33539) < 1e-6);
+        QVERIFY(qAbs(s.value(QStringLiteral("center")).toArray().at(1).toDouble() - 120.5094633) < 1e-6);
+    }
 }
 
 void TestGpsTab::mapPictureReplies_data()
