@@ -582,8 +582,6 @@ void TestGpsTab::deviceConnectsAndIsAlone()
 void TestGpsTab::deviceZoomWithMapTypeLeavesNoPageError()
 {
     auto *view = widget<QWebEngineView>("webView_gps");
-    // Only a page on screen draws movements.
-    m_tab->show();
     auto device = connectDevice();
     QVERIFY(device);
     device->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
@@ -894,49 +892,77 @@ void TestGpsTab::unreadRepliesAreBounded()
 
 void TestGpsTab::queuedRequestsLeaveWithTheirDevice_data()
 {
-    QTest::addColumn<bool>("stopServer");
-    QTest::newRow("device leaves") << false;
-    QTest::newRow("server stops") << true;
+    QTest::addColumn<QString>("end"); // how the first device goes
+    QTest::newRow("device leaves") << "leave";
+    QTest::newRow("server stops") << "stop";
+    QTest::newRow("port closes") << "close";
 }
 
-// Map moves a device asked for take three seconds each; when it goes, they go with it, and the
-// next device is served at once. The device leaves and the next one comes from timers, that is
-// while the tab is waiting between moves.
+// Map moves a device asked for take three seconds each; when it goes, they go with it: none of
+// them moves the map afterwards, and the next device is served at once. The device goes and the
+// next one comes from timers, that is while the tab is waiting between moves.
 void TestGpsTab::queuedRequestsLeaveWithTheirDevice()
 {
-    QFETCH(bool, stopServer);
-    auto first = connectDevice();
-    QVERIFY(first);
+    QFETCH(QString, end);
+    const bool serial = end == QLatin1String("close");
+    std::unique_ptr<QTcpSocket> first;
+    if (serial) {
+        QVERIFY(openPort());
+    } else {
+        first = connectDevice();
+        QVERIFY(first);
+    }
+    // The moves are asked for far from where the next device is.
+    const QByteArray moves = QByteArray("$QRPLO,3020.1234,N,12030.5678,E*\r\n").repeated(20);
+    const QByteArray fix = "$GPRMC,081530.25,A,4020.1234,N,11630.5678,E,0.5,54.7,010513,,,A*6C\r\n";
     std::unique_ptr<QTcpSocket> next;
+    bool gone = false, nextSent = false;
     QElapsedTimer sinceSent;
     qint64 servedAfter = -1;
     QTimer::singleShot(1500, this, [&] {
-        if (stopServer) {
-            widget<QPushButton>("gps_tcp_server_link")->click();
-            widget<QPushButton>("gps_tcp_server_link")->click();
-        } else {
+        auto *link = widget<QPushButton>(serial ? "openCloseButton_gps" : "gps_tcp_server_link");
+        if (end == QLatin1String("leave")) {
             first->disconnectFromHost();
+        } else {
+            link->click();
+            link->click();
+            gone = true;
         }
     });
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!next && area().contains(QStringLiteral("下线通知")) && m_tab->server()->isListening() &&
-            m_tab->server()->clientCount() == 0) {
+        if (!nextSent && end == QLatin1String("leave"))
+            gone = area().contains(QStringLiteral("下线通知"));
+        if (!nextSent && gone && serial && m_tab->portGroup()->isOpen()) {
+            QVERIFY(m_board->write(fix));
+            nextSent = true;
+            sinceSent.start();
+        } else if (!nextSent && gone && !serial && m_tab->server()->isListening() &&
+                   m_tab->server()->clientCount() == 0) {
             next = loopback::connectTo(m_port);
             if (!next)
                 return;
-            next->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
+            next->write(fix);
+            nextSent = true;
             sinceSent.start();
         }
-        if (servedAfter < 0 && sinceSent.isValid() &&
-            label("label_latitude") == QStringLiteral("30.3353900N"))
+        if (servedAfter < 0 && nextSent && label("label_latitude") == QStringLiteral("40.3353900N"))
             servedAfter = sinceSent.elapsed();
     });
     watch.start(5);
-    first->write(QByteArray("$QRPLO,3020.1234,N,12030.5678,E*\r\n").repeated(20));
+    if (serial)
+        QVERIFY(m_board->write(moves));
+    else
+        first->write(moves);
     QTRY_VERIFY_WITH_TIMEOUT(servedAfter >= 0, 90000);
     qInfo("served %lld ms after its sentence", static_cast<long long>(servedAfter));
     QVERIFY2(servedAfter < 1000, qPrintable(QString::number(servedAfter)));
+    QTRY_COMPARE(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 40.33539);
+    // Longer than one request's moves: the marker stays where the next device put it.
+    for (int i = 0; i < 14; ++i) {
+        QTest::qWait(250);
+        QCOMPARE(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 40.33539);
+    }
 }
 
 void TestGpsTab::disconnectDropsAHalfSentence()
