@@ -20,15 +20,6 @@
 
 namespace {
 
-// The gaps between consecutive pieces the board received, in milliseconds.
-QList<qint64> gapsOf(const BoardListener &heard)
-{
-    QList<qint64> gaps;
-    for (int i = 1; i < heard.pieces.size(); ++i)
-        gaps << heard.pieces.at(i).first - heard.pieces.at(i - 1).first;
-    return gaps;
-}
-
 QString listed(const QList<qint64> &values)
 {
     QStringList out;
@@ -37,8 +28,28 @@ QString listed(const QList<qint64> &values)
     return out.join(QLatin1Char(' '));
 }
 
+// When the board saw each piece, counted from the start given.
+QList<qint64> arrivalsOf(const BoardListener &heard, qint64 start)
+{
+    QList<qint64> at;
+    for (const auto &p : heard.pieces)
+        at << p.first - start;
+    return at;
+}
+
 // How late the board may see one write on a busy machine.
 constexpr qint64 kLateArrivalMs = 40;
+
+// Piece k arrived about k steps after the start: never before (less a late first look), and never
+// so late that another tab's wait must have held it. Each pause counts from the step before, so the
+// slack grows a little with every step.
+bool onSchedule(const QList<qint64> &arrivals, qint64 stepMs, qint64 slackMs)
+{
+    for (int k = 0; k < arrivals.size(); ++k)
+        if (arrivals[k] < stepMs * k - kLateArrivalMs || arrivals[k] > stepMs * k + slackMs + 5 * k)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -105,8 +116,6 @@ void TestTabTimings::pacedSendMessageAndConnectKeepTheirOwnTiming()
     child<QSpinBox>("uart_file_everytime")->setValue(50);
     QVERIFY(openPort(QStringLiteral("uart"), QStringLiteral("uart_OpenCloseButton"), uartBoard.path()));
     QVERIFY(openPort(QStringLiteral("gsm"), QStringLiteral("gsm_OpenCloseButton"), modemBoard.path()));
-    BoardListener uart(&uartBoard);
-    ModemSim modem(&modemBoard);
 
     QTcpServer server;
     QVERIFY(server.listen(loopback::address(), 0));
@@ -116,9 +125,15 @@ void TestTabTimings::pacedSendMessageAndConnectKeepTheirOwnTiming()
 
     child<QLineEdit>("gsm_numEdit")->setText(QStringLiteral("112"));
     child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("你好"));
+    qint64 pacedClicked = -1, connectClicked = -1, connectShown = -1;
+    // The boards' clocks and this one start together: arrival times count from the first click.
+    BoardListener uart(&uartBoard);
+    ModemSim modem(&modemBoard);
     QElapsedTimer clock;
-    qint64 connectClicked = -1, connectShown = -1;
-    QTimer::singleShot(50, this, [&] { child<QPushButton>("uart_sendfile")->click(); });
+    QTimer::singleShot(50, this, [&] {
+        pacedClicked = clock.elapsed();
+        child<QPushButton>("uart_sendfile")->click();
+    });
     QTimer::singleShot(150, this, [&] {
         connectClicked = clock.elapsed();
         link->click();
@@ -137,9 +152,10 @@ void TestTabTimings::pacedSendMessageAndConnectKeepTheirOwnTiming()
     QTRY_VERIFY_WITH_TIMEOUT(!window.gsmTab()->isSending(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!window.uartTab()->isSendingFile(), 5000);
     const qint64 connectAfter = connectShown - connectClicked;
-    qInfo("connect shown %lld ms after the click; message gaps %s ms; paced gaps %s ms",
-          static_cast<long long>(connectAfter), qPrintable(listed(gapsOf(modem.heard()))),
-          qPrintable(listed(gapsOf(uart))));
+    const QList<qint64> message = arrivalsOf(modem.heard(), 0), paced = arrivalsOf(uart, pacedClicked);
+    qInfo("connect shown %lld ms after its click; message written at %s ms; paced bytes at %s ms after "
+          "their click",
+          static_cast<long long>(connectAfter), qPrintable(listed(message)), qPrintable(listed(paced)));
 
     // The connection is reported as soon as it is made, not after the others' pauses.
     QVERIFY2(connectAfter < 1000, qPrintable(QString::number(connectAfter)));
@@ -150,21 +166,12 @@ void TestTabTimings::pacedSendMessageAndConnectKeepTheirOwnTiming()
                                    "AT+CMGS=\"003100310032\"\r", "4f60597d\r",  "\x1A"};
     QTRY_COMPARE(modem.writes().size(), writes.size());
     QCOMPARE(modem.writes(), writes);
-    for (qint64 gap : gapsOf(modem.heard()))
-        QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
-    const auto &m = modem.heard().pieces;
-    const qint64 messageSpan = m.last().first - m.first().first;
-    QVERIFY2(messageSpan >= 100 * (writes.size() - 1) - kLateArrivalMs && messageSpan < 1500,
-             qPrintable(QString::number(messageSpan)));
+    QVERIFY2(onSchedule(message, 100, 300), qPrintable(listed(message)));
 
     // The paced file: each byte on its own, about 50 ms after the one before.
     QTRY_COMPARE(uart.all(), data);
     QCOMPARE(uart.pieces.size(), data.size());
-    for (qint64 gap : gapsOf(uart))
-        QVERIFY2(gap >= 15 && gap < 250, qPrintable(QString::number(gap)));
-    const qint64 pacedSpan = uart.pieces.last().first - uart.pieces.first().first;
-    QVERIFY2(pacedSpan >= 50 * (data.size() - 1) - kLateArrivalMs && pacedSpan < 2000,
-             qPrintable(QString::number(pacedSpan)));
+    QVERIFY2(onSchedule(paced, 50, 250), qPrintable(listed(paced)));
     m_window = nullptr;
 }
 
