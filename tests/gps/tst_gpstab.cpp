@@ -60,6 +60,7 @@ private slots:
     void trackExportOnAFullDiskSaysSo();
     void receiveArea();
     void deviceConnectsAndIsAlone();
+    void deviceZoomWithMapTypeLeavesNoPageError();
     void mapPictureReplies_data();
     void mapPictureReplies();
     void jpgReplyReplacesALinkNamedSaveJpg();
@@ -575,6 +576,44 @@ void TestGpsTab::deviceConnectsAndIsAlone()
     QVERIFY(widget<QComboBox>("gps_com")->isEnabled());
 }
 
+// A device's QRSET brings a zoom and a map type together: the map draws the zoom as a movement,
+// and the new map type must not come down on it half-way. The page ends at what was asked for
+// and throws nothing.
+void TestGpsTab::deviceZoomWithMapTypeLeavesNoPageError()
+{
+    auto *view = widget<QWebEngineView>("webView_gps");
+    auto device = connectDevice();
+    QVERIFY(device);
+    device->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!mapState().value(QStringLiteral("marker")).isNull(), 5000);
+    QTest::qWait(500);
+    const QStringList before = pageErrorsOf(view);
+    const int startZoom = mapState().value(QStringLiteral("zoom")).toInt();
+    struct Set
+    {
+        const char *sentence;
+        int zoom;
+        const char *type;
+    };
+    // Each zoom within the distance the map animates from the one before.
+    for (const Set &set : {Set{"$QRSET,%1,S,RGB565,0,0*\r\n", startZoom + 2, "hybrid"},
+                           Set{"$QRSET,%1,N,RGB565,0,0*\r\n", startZoom - 1, "normal"},
+                           Set{"$QRSET,%1,S,JPG,0,0*\r\n", startZoom + 3, "hybrid"}}) {
+        device->write(QByteArray(set.sentence).replace("%1", QByteArray::number(set.zoom)));
+        QTRY_COMPARE_WITH_TIMEOUT(mapState().value(QStringLiteral("type")).toString(),
+                                  QLatin1String(set.type), 5000);
+        // Past the end of any movement the zoom started.
+        QTest::qWait(600);
+        const QStringList errors = pageErrorsOf(view).mid(before.size());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+        const QJsonObject s = mapState();
+        QCOMPARE(s.value(QStringLiteral("zoom")).toInt(), set.zoom);
+        QVERIFY(s.value(QStringLiteral("marker")).isNull());
+        QVERIFY(qAbs(s.value(QStringLiteral("center")).toArray().at(0).toDouble() - 30.33539) < 1e-6);
+        QVERIFY(qAbs(s.value(QStringLiteral("center")).toArray().at(1).toDouble() - 120.5094633) < 1e-6);
+    }
+}
+
 void TestGpsTab::mapPictureReplies_data()
 {
     QTest::addColumn<QByteArray>("setup");
@@ -854,49 +893,77 @@ void TestGpsTab::unreadRepliesAreBounded()
 
 void TestGpsTab::queuedRequestsLeaveWithTheirDevice_data()
 {
-    QTest::addColumn<bool>("stopServer");
-    QTest::newRow("device leaves") << false;
-    QTest::newRow("server stops") << true;
+    QTest::addColumn<QString>("end"); // how the first device goes
+    QTest::newRow("device leaves") << "leave";
+    QTest::newRow("server stops") << "stop";
+    QTest::newRow("port closes") << "close";
 }
 
-// Map moves a device asked for take three seconds each; when it goes, they go with it, and the
-// next device is served at once. The device leaves and the next one comes from timers, that is
-// while the tab is waiting between moves.
+// Map moves a device asked for take three seconds each; when it goes, they go with it: none of
+// them moves the map afterwards, and the next device is served at once. The device goes and the
+// next one comes from timers, that is while the tab is waiting between moves.
 void TestGpsTab::queuedRequestsLeaveWithTheirDevice()
 {
-    QFETCH(bool, stopServer);
-    auto first = connectDevice();
-    QVERIFY(first);
+    QFETCH(QString, end);
+    const bool serial = end == QLatin1String("close");
+    std::unique_ptr<QTcpSocket> first;
+    if (serial) {
+        QVERIFY(openPort());
+    } else {
+        first = connectDevice();
+        QVERIFY(first);
+    }
+    // The moves are asked for far from where the next device is.
+    const QByteArray moves = QByteArray("$QRPLO,3020.1234,N,12030.5678,E*\r\n").repeated(20);
+    const QByteArray fix = "$GPRMC,081530.25,A,4020.1234,N,11630.5678,E,0.5,54.7,010513,,,A*6C\r\n";
     std::unique_ptr<QTcpSocket> next;
+    bool gone = false, nextSent = false;
     QElapsedTimer sinceSent;
     qint64 servedAfter = -1;
     QTimer::singleShot(1500, this, [&] {
-        if (stopServer) {
-            widget<QPushButton>("gps_tcp_server_link")->click();
-            widget<QPushButton>("gps_tcp_server_link")->click();
-        } else {
+        auto *link = widget<QPushButton>(serial ? "openCloseButton_gps" : "gps_tcp_server_link");
+        if (end == QLatin1String("leave")) {
             first->disconnectFromHost();
+        } else {
+            link->click();
+            link->click();
+            gone = true;
         }
     });
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!next && area().contains(QStringLiteral("下线通知")) && m_tab->server()->isListening() &&
-            m_tab->server()->clientCount() == 0) {
+        if (!nextSent && end == QLatin1String("leave"))
+            gone = area().contains(QStringLiteral("下线通知"));
+        if (!nextSent && gone && serial && m_tab->portGroup()->isOpen()) {
+            QVERIFY(m_board->write(fix));
+            nextSent = true;
+            sinceSent.start();
+        } else if (!nextSent && gone && !serial && m_tab->server()->isListening() &&
+                   m_tab->server()->clientCount() == 0) {
             next = loopback::connectTo(m_port);
             if (!next)
                 return;
-            next->write("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n");
+            next->write(fix);
+            nextSent = true;
             sinceSent.start();
         }
-        if (servedAfter < 0 && sinceSent.isValid() &&
-            label("label_latitude") == QStringLiteral("30.3353900N"))
+        if (servedAfter < 0 && nextSent && label("label_latitude") == QStringLiteral("40.3353900N"))
             servedAfter = sinceSent.elapsed();
     });
     watch.start(5);
-    first->write(QByteArray("$QRPLO,3020.1234,N,12030.5678,E*\r\n").repeated(20));
+    if (serial)
+        QVERIFY(m_board->write(moves));
+    else
+        first->write(moves);
     QTRY_VERIFY_WITH_TIMEOUT(servedAfter >= 0, 90000);
     qInfo("served %lld ms after its sentence", static_cast<long long>(servedAfter));
     QVERIFY2(servedAfter < 1000, qPrintable(QString::number(servedAfter)));
+    QTRY_COMPARE(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 40.33539);
+    // Longer than one request's moves: the marker stays where the next device put it.
+    for (int i = 0; i < 14; ++i) {
+        QTest::qWait(250);
+        QCOMPARE(mapState().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 40.33539);
+    }
 }
 
 void TestGpsTab::disconnectDropsAHalfSentence()

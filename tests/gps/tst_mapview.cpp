@@ -27,6 +27,8 @@ private slots:
     void callsWaitingForABusyPageMerge_data();
     void callsWaitingForABusyPageMerge();
     void floodOfFixesStaysBoundedAndEndsCurrent();
+    void zoomThenMapTypeLeavesNoPageError_data();
+    void zoomThenMapTypeLeavesNoPageError();
 
 private:
     QJsonObject state();
@@ -327,6 +329,55 @@ void TestMapView::floodOfFixesStaysBoundedAndEndsCurrent()
              QJsonValue(-1));
     // Loose: within about a second once the flood ends.
     QVERIFY2(current < 3000, qPrintable(QString::number(current)));
+}
+
+void TestMapView::zoomThenMapTypeLeavesNoPageError_data()
+{
+    // The map type comes this long after the zoom: at once (as a device's QRSET brings them), while
+    // the zoom is drawn, and after it.
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("at once, in") << 0 << 11;
+    QTest::newRow("at once, out") << 0 << 7;
+    QTest::newRow("during the zoom") << 60 << 12;
+    QTest::newRow("late in the zoom") << 180 << 10;
+    QTest::newRow("after the zoom") << 600 << 11;
+}
+
+// A zoom the map draws as a movement, and a map type while it moves: the page ends at the zoom and
+// the type asked for, the marker gone until the next position, and nothing thrown on the way.
+void TestMapView::zoomThenMapTypeLeavesNoPageError()
+{
+    QFETCH(int, afterMs);
+    QFETCH(int, zoom);
+    // A known start, the marker in the middle at zoom 9, every movement over.
+    m_map->run(QStringLiteral("gpszoom = 9; my_setMapType(BMAP_NORMAL_MAP); fixed_position(120.5,30.3);"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_map->isBusy() && m_map->pendingCalls() == 0, 5000);
+    QTest::qWait(500);
+    const QStringList before = pageErrorsOf(m_view);
+    QCOMPARE(state().value(QStringLiteral("zoom")).toInt(), 9);
+
+    m_map->setZoom(zoom);
+    if (afterMs > 0)
+        QTest::qWait(afterMs);
+    m_map->setMapType(GpsMapType::Hybrid);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_map->isBusy() && m_map->pendingCalls() == 0, 5000);
+    // Past the end of any movement the zoom started.
+    QTest::qWait(600);
+    QVERIFY2(pageErrorsOf(m_view) == before, qPrintable(pageErrorsOf(m_view).mid(before.size()).join("; ")));
+    const QJsonObject s = state();
+    QCOMPARE(s.value(QStringLiteral("type")).toString(), QStringLiteral("hybrid"));
+    QCOMPARE(s.value(QStringLiteral("zoom")).toInt(), zoom);
+    QVERIFY(s.value(QStringLiteral("marker")).isNull());
+    const QJsonArray centre = s.value(QStringLiteral("center")).toArray();
+    QVERIFY2(qAbs(centre.at(0).toDouble() - 30.3) < 1e-6 && qAbs(centre.at(1).toDouble() - 120.5) < 1e-6,
+             qPrintable(QJsonDocument(centre).toJson(QJsonDocument::Compact)));
+    QVERIFY(s.value(QStringLiteral("trailOnMap")).toBool());
+    // And the next position shows on the new map.
+    m_map->moveTo(QStringLiteral("120.6"), QStringLiteral("30.4"));
+    QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 30.4, 5000);
+    QTest::qWait(400);
+    QVERIFY2(pageErrorsOf(m_view) == before, qPrintable(pageErrorsOf(m_view).mid(before.size()).join("; ")));
 }
 
 QTEST_MAIN(TestMapView)
