@@ -2,6 +2,7 @@
 #include "common/dialogs.h"
 #include "foreigntextprobe.h"
 #include "serial/portlists.h"
+#include "slowdown.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,7 +142,7 @@ void TestForeignText::shownAsText()
     if (place != PortToolTip)
         QCOMPARE(format, Qt::PlainText);
     QVERIFY(!fifo.opened());
-    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < 1000 * kSlowdown, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(TestForeignText)

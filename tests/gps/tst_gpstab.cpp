@@ -7,6 +7,7 @@
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
+#include "slowdown.h"
 #include "smalldisk.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
@@ -1035,7 +1036,7 @@ void TestGpsTab::deviceFieldsShowAsText()
     QTest::qWait(50);
     const qint64 longest = meter.longestMs();
     qInfo("longest stall %lld ms", longest);
-    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < 1000 * kSlowdown, qPrintable(QString::number(longest)));
     QVERIFY(!fifo.opened());
     for (int i = 0; i < kGpsLabelCount; ++i)
         QCOMPARE(widget<QLabel>(QLatin1String(GpsTab::labelName(GpsLabel(i))))->textFormat(), Qt::PlainText);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/conversions.h"
 #include "modemsim.h"
 #include "scripteddialogs.h"
-#include "common/conversions.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
 #include "tools/gsm/atcatalogue.h"
@@ -19,8 +19,8 @@
 #include <QtTest>
 
 namespace {
-// How late the board may see one write on a busy machine.
-constexpr qint64 kLateArrivalMs = 40;
+// How late the board may see a write on a busy machine (the sanitizers beside other builds).
+constexpr qint64 kLateArrivalMs = 400;
 } // namespace
 
 namespace {
@@ -28,13 +28,19 @@ namespace {
 // Time stamps as the panes show them.
 const QRegularExpression kStamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]$"));
 
-// The gaps between consecutive writes, in milliseconds.
-QList<qint64> gapsOf(const BoardListener &heard)
+// Each write k of a sequence clicked at `clicked` (on the board's clock) goes out k pauses after the
+// click: the board never sees it earlier, and sees it late by no more than a busy machine delays
+// a read. (Gaps between arrivals would not do: one arrival seen late and the next on time make a
+// short gap out of a whole pause.)
+void checkSchedule(const BoardListener &heard, qint64 clicked)
 {
-    QList<qint64> gaps;
-    for (int i = 1; i < heard.pieces.size(); ++i)
-        gaps << heard.pieces.at(i).first - heard.pieces.at(i - 1).first;
-    return gaps;
+    for (int k = 0; k < heard.pieces.size(); ++k) {
+        const qint64 at = heard.pieces.at(k).first - clicked;
+        const qint64 due = k * GsmTab::kCommandPauseMs;
+        // A few milliseconds for the clocks' rounding and a timer's own.
+        QVERIFY2(at >= due - 5 && at < due + kLateArrivalMs,
+                 qPrintable(QStringLiteral("write %1 at %2 ms, due at %3 ms").arg(k).arg(at).arg(due)));
+    }
 }
 
 } // namespace
@@ -351,18 +357,11 @@ void TestGsmTab::messages()
     openPort();
     child<QLineEdit>("gsm_numEdit")->setText(number);
     child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(text);
+    const qint64 clicked = m_modem->heard().now();
     child<QPushButton>("gsm_sendsmsButton")->click();
     waitForWrites(writes.size());
     QCOMPARE(m_modem->writes(), writes);
-    // About 100 ms apart: one arrival may be seen late and the next on time, so the bound on a single
-    // gap is loose and the whole sequence is held to the sum of its pauses.
-    for (qint64 gap : gapsOf(m_modem->heard()))
-        QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
-    const auto &p = m_modem->heard().pieces;
-    // The first arrival may itself be seen late (by as much as a busy machine delays the board's read),
-    // so the sum is held to the pauses less one such delay.
-    const qint64 span = p.last().first - p.first().first;
-    QVERIFY2(span >= 100 * (writes.size() - 1) - kLateArrivalMs, qPrintable(QString::number(span)));
+    checkSchedule(m_modem->heard(), clicked);
     QCOMPARE(child<QTextEdit>("gsm_cmd_info")->document()->firstBlock().text(), QString());
     QVERIFY(
         child<QTextEdit>("gsm_cmd_info")->toPlainText().contains(QStringLiteral("AT+CSCS  选择TE字符集。")));
@@ -446,23 +445,22 @@ void TestGsmTab::gprs()
     child<QPlainTextEdit>("gsm_GPRStext")->setPlainText(text);
     child<QCheckBox>("gsm_gprssendnewline_ck")->setChecked(newLine);
     child<QCheckBox>("gsm_gprssendHex_ck")->setChecked(hex);
+    const qint64 clicked = m_modem->heard().now();
     child<QPushButton>("gsm_GPRSsend")->click();
     waitForWrites(2);
     QCOMPARE(m_modem->writes(), (QList<QByteArray>{"AT+CIPSEND\r", payload}));
-    const qint64 gap = gapsOf(m_modem->heard()).first();
-    QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
+    checkSchedule(m_modem->heard(), clicked);
 }
 
 void TestGsmTab::gprsSequencesArePaced()
 {
     openPort();
+    const qint64 clicked = m_modem->heard().now();
     child<QPushButton>("gsm_IPinit")->click();
     waitForWrites(4);
     QCOMPARE(m_modem->writes(), (QList<QByteArray>{"AT+CGCLASS=\"B\"\r", "AT+CGDCONT=1,\"IP\",\"CMNET\"\r",
                                                    "AT+CGATT=1\r", "AT+CIPCSGP=1,\"CMNET\"\r"}));
-    const auto &p = m_modem->heard().pieces;
-    const qint64 span = p.last().first - p.first().first;
-    QVERIFY2(span >= 300 - kLateArrivalMs && span < 800, qPrintable(QString::number(span)));
+    checkSchedule(m_modem->heard(), clicked);
 
     child<QPushButton>("gsm_TCPIPlink")->click();
     child<QPushButton>("gsm_UDPIPlink")->click();
@@ -545,6 +543,7 @@ void TestGsmTab::aSequencePressedDuringAnotherWaitsForIt()
     openPort();
     child<QLineEdit>("gsm_numEdit")->setText(QStringLiteral("112"));
     child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("hello"));
+    const qint64 clicked = m_modem->heard().now();
     child<QPushButton>("gsm_sendsmsButton")->click();
     QTimer::singleShot(250, this, [this] { child<QPushButton>("gsm_IPinit")->click(); });
     QTimer::singleShot(320, this, [this] { child<QPushButton>("gsm_CSQButton")->click(); });
@@ -553,8 +552,8 @@ void TestGsmTab::aSequencePressedDuringAnotherWaitsForIt()
              (QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r", "AT+CMGS=\"112\"\r", "hello\x1A",
                                 "AT+CGCLASS=\"B\"\r", "AT+CGDCONT=1,\"IP\",\"CMNET\"\r", "AT+CGATT=1\r",
                                 "AT+CIPCSGP=1,\"CMNET\"\r", "AT+CSQ\r"}));
-    for (qint64 gap : gapsOf(m_modem->heard()))
-        QVERIFY2(gap >= 40 && gap < 400, qPrintable(QString::number(gap)));
+    // One schedule from the first click: each later sequence goes on a pause after the one before.
+    checkSchedule(m_modem->heard(), clicked);
     QTRY_VERIFY(!m_tab->isSending());
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ciplineedit.h"
+#include "common/conversions.h"
+#include "common/mytcpserver.h"
 #include "common/receiveview.h"
 #include "loopback.h"
 #include "scripteddialogs.h"
-#include "common/conversions.h"
-#include "common/ciplineedit.h"
-#include "common/mytcpserver.h"
+#include "slowdown.h"
 #include "tools/net/netlog.h"
 #include "tools/net/nettab.h"
 #include "tools/net/tcpclienttab.h"
@@ -994,16 +995,25 @@ void TestNetTabs::udpFloodKeepsTheNewestParagraphs()
     QVERIFY2(doc->characterCount() <= NetLog::kAreaChars * 5 / 4,
              qPrintable(QString::number(doc->characterCount())));
     QVERIFY2(doc->blockCount() <= NetLog::kAreaParagraphs, qPrintable(QString::number(doc->blockCount())));
-    // One unbroken tail: whole paragraphs of consecutive events, up to the newest.
+    // One unbroken tail of whole paragraphs up to the newest: consecutive events, but where a page
+    // too slow for the bursts (the sanitizers) could not show some, a notice says how many.
     const QStringList p = paragraphs(log);
     QVERIFY(p.size() > 1);
     const QString head = quoted(QStringLiteral("[127.0.0.1:%1] ").arg(peer.localPort())) + kTime;
-    const int first = datagrams - p.size();
-    for (int i = 0; i < p.size(); ++i) {
+    const QRegularExpression noticeText(QStringLiteral("^来得太快：(\\d+) 个数据报（(\\d+) 字节）未显示$"));
+    int next = datagrams;
+    for (int i = p.size() - 1; i >= 0; --i) {
+        const QRegularExpressionMatch notice = noticeText.match(p.at(i));
+        if (notice.hasMatch()) {
+            QCOMPARE(notice.captured(2).toLongLong(), notice.captured(1).toLongLong() * bodyBytes);
+            next -= notice.captured(1).toInt();
+            continue;
+        }
+        --next;
         matches(p.at(i).section(QLatin1Char('\n'), 0, 0), head);
-        QCOMPARE(p.at(i).section(QLatin1Char('\n'), 1),
-                 QString::fromLatin1(body(first + i)) + QLatin1Char(' '));
+        QCOMPARE(p.at(i).section(QLatin1Char('\n'), 1), QString::fromLatin1(body(next)) + QLatin1Char(' '));
     }
+    QVERIFY(next >= 0);
     // The bound drops old events only: the area still holds most of what it can.
     const int shownChars = doc->characterCount();
     QVERIFY2(shownChars > NetLog::kAreaChars / 2 || p.size() > NetLog::kAreaParagraphs / 2,
@@ -1085,7 +1095,8 @@ void TestNetTabs::udpFloodFromAnotherProcessKeepsTheWindowServedAndCountsEveryDa
     QTRY_COMPARE_WITH_TIMEOUT(accountedFor(), page->receivedDatagrams(), 10000);
     tick.stop();
 
-    QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("the window stalled %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < 500 * kSlowdown,
+             qPrintable(QStringLiteral("the window stalled %1 ms").arg(longestGap)));
     QVERIFY2(disorder.isEmpty(), qPrintable(disorder));
     // The page counted exactly what it read: all that was sent but what the system dropped.
     const qint64 read = page->receivedDatagrams();

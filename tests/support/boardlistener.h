@@ -11,9 +11,9 @@
 #include <functional>
 #include <unistd.h>
 
-// Everything the board receives, with the time each piece arrived; it keeps listening while the
-// program runs a nested event loop (a paced send runs inside the button's click). A reply hook
-// sees every piece as it arrives and may answer through the board.
+// Everything the board receives, with the time each piece arrived (milliseconds on the listener's
+// own clock, which now() reads). A reply hook sees every piece as it arrives and may answer through
+// the board.
 class BoardListener : public QObject
 {
 public:
@@ -37,6 +37,7 @@ public:
                 onPiece(piece);
         }
     }
+    qint64 now() const { return m_clock.elapsed(); }
     QByteArray all() const
     {
         QByteArray out;
