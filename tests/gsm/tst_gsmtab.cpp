@@ -559,31 +559,40 @@ void TestGsmTab::aSequencePressedDuringAnotherWaitsForIt()
 
 void TestGsmTab::nothingHalfDoneAfterCloseOrTeardown_data()
 {
-    QTest::addColumn<bool>("deleteTab");
-    QTest::newRow("port closed") << false;
-    QTest::newRow("tab gone") << true;
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("port closed") << "close";
+    QTest::newRow("board unplugged") << "unplug";
+    QTest::newRow("tab gone") << "delete";
 }
 
-// A message cut short by the port closing (or the tab going) sends nothing more, now or after the
-// port opens again.
+// A message cut short by the port closing, the board going or the tab going sends nothing more,
+// now or after the port opens again.
 void TestGsmTab::nothingHalfDoneAfterCloseOrTeardown()
 {
-    QFETCH(bool, deleteTab);
+    QFETCH(QString, cut);
     openPort();
     child<QLineEdit>("gsm_numEdit")->setText(QStringLiteral("112"));
     child<QPlainTextEdit>("gsm_smstextEdit")->setPlainText(QStringLiteral("hello"));
     child<QPushButton>("gsm_sendsmsButton")->click();
     QTest::qWait(150);
-    if (deleteTab) {
+    const QList<QByteArray> heard{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r"};
+    if (cut == QLatin1String("delete")) {
         delete m_tab;
         m_tab = nullptr;
+    } else if (cut == QLatin1String("unplug")) {
+        // What the board heard before it went is all it will ever hear of this message.
+        QCOMPARE(m_modem->writes(), heard);
+        m_board->unplug();
+        QTRY_VERIFY(!m_tab->portGroup()->isOpen());
+        QVERIFY(!m_tab->isSending());
+        return;
     } else {
         child<QPushButton>("gsm_OpenCloseButton")->click();
         QVERIFY(!m_tab->isSending());
         openPort();
     }
     QTest::qWait(400);
-    QCOMPARE(m_modem->writes(), (QList<QByteArray>{"AT+CSCS=\"GSM\"\r", "AT+CMGF=1\r"}));
+    QCOMPARE(m_modem->writes(), heard);
 }
 
 void TestGsmTab::panesAreBounded()
