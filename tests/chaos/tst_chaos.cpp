@@ -27,6 +27,7 @@
 #include "modemsim.h"
 #include "ptyboard.h"
 #include "serial/portlists.h"
+#include "serial/serialport.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
 
@@ -58,6 +59,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -218,7 +220,12 @@ public:
         const QString suffix = QFileInfo(request.directory).suffix();
         return m_dir.filePath(QStringLiteral("save-%1.%2").arg(saves).arg(suffix.isEmpty() ? "txt" : suffix));
     }
-    void showMessage(const Dialogs::Request &) override { ++messages; }
+    void showMessage(const Dialogs::Request &request) override
+    {
+        ++messages;
+        ++texts[request.text.left(60)];
+    }
+    QMap<QString, int> texts;
 
     int questions = 0, opens = 0, saves = 0, messages = 0;
 
@@ -253,6 +260,7 @@ private:
     void act(QWidget *w);
     void switchTab();
     void toggleBoard();
+    void togglePort();
     void peerAction();
     void stream();
     void finish();
@@ -263,7 +271,10 @@ private:
     void unplug(Board &b);
     QTcpSocket *connectPeer(QList<QPointer<QTcpSocket>> &peers, const char *portBox);
     static void drop(QList<QPointer<QTcpSocket>> &peers, int index, bool abort);
-    template <class T> T *find(const char *name) const { return m_window->findChild<T *>(QLatin1String(name)); }
+    template <class T> T *find(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
     QString pageOf(QWidget *w) const;
 
     unsigned m_seed;
@@ -272,7 +283,8 @@ private:
     int m_failures = 0;
     std::mt19937 m_rng;
     QTemporaryDir m_dir;
-    Board m_boards[4] = {{"uart", "tab", {}}, {"car", "tab_15", {}}, {"gsm", "tab_2", {}}, {"gps", "tab_18", {}}};
+    Board m_boards[4] = {
+        {"uart", "tab", {}}, {"car", "tab_15", {}}, {"gsm", "tab_2", {}}, {"gps", "tab_18", {}}};
     std::unique_ptr<ModemSim> m_modem;
     std::unique_ptr<ChaosDialogs> m_dialogs;
     std::unique_ptr<MainWindow> m_window;
@@ -285,6 +297,9 @@ private:
     QTimer m_streamTimer, m_beatTimer;
     std::unique_ptr<Watchdog> m_watchdog;
     QMap<QString, int> m_kinds;
+    qint64 m_heard[4] = {};
+    qint64 m_ticks = 0, m_openTicks = 0;    // stream ticks, and the ports open summed over them
+    qint64 m_heardBefore = 0;               // what modems of earlier plugs heard
     QMap<QString, QSet<QString>> m_touched; // per page, the widgets acted on
 };
 
@@ -366,8 +381,10 @@ void Chaos::plug(Board &b)
 void Chaos::unplug(Board &b)
 {
     // The modem listens on the board's descriptor: it goes before the descriptor does.
-    if (qstrcmp(b.name, "gsm") == 0)
+    if (qstrcmp(b.name, "gsm") == 0 && m_modem) {
+        m_heardBefore += m_modem->heard().all().size();
         m_modem.reset();
+    }
     b.pty->unplug();
 }
 
@@ -382,7 +399,8 @@ QString Chaos::pageOf(QWidget *w) const
 
 bool Chaos::start()
 {
-    std::fprintf(stderr, "chaos: seed %u, %d actions (CHAOS_SEED=%u replays this run)\n", m_seed, m_total, m_seed);
+    std::fprintf(stderr, "chaos: seed %u, %d actions (CHAOS_SEED=%u replays this run)\n", m_seed, m_total,
+                 m_seed);
     if (!m_dir.isValid())
         return false;
     // Files the window writes by name, and those it is given to read, stay in here.
@@ -432,15 +450,20 @@ bool Chaos::start()
     // What the port lists offer besides the boards must be out of reach: /dev/null here.
     struct stat null;
     ::stat("/dev/null", &null);
+    QStringList listed;
     for (const PortInfo &p : m_window->portLists()->enumerator()->ports()) {
+        listed << p.location;
         struct stat st;
         const bool board = paths.contains(p.location);
-        const bool hidden = ::stat(QFile::encodeName(p.location).constData(), &st) == 0 && st.st_rdev == null.st_rdev;
+        const bool hidden =
+            ::stat(QFile::encodeName(p.location).constData(), &st) == 0 && st.st_rdev == null.st_rdev;
         if (!board && !hidden) {
-            std::fprintf(stderr, "FAULT: the port list offers %s, which is not hidden\n", qPrintable(p.location));
+            std::fprintf(stderr, "FAULT: the port list offers %s, which is not hidden\n",
+                         qPrintable(p.location));
             return false;
         }
     }
+    std::fprintf(stderr, "chaos: the port lists offer %s\n", qPrintable(listed.join(QLatin1Char(' '))));
     for (QComboBox *box : m_window->findChildren<QComboBox *>()) {
         if (box->findText(paths.first()) < 0)
             continue;
@@ -449,7 +472,8 @@ bool Chaos::start()
                 box->setCurrentIndex(box->findText(b.pty->path()));
         }
         if (!paths.contains(box->currentText())) {
-            std::fprintf(stderr, "FAULT: port list %s does not start on a test board\n", qPrintable(box->objectName()));
+            std::fprintf(stderr, "FAULT: port list %s does not start on a test board\n",
+                         qPrintable(box->objectName()));
             return false;
         }
     }
@@ -495,7 +519,9 @@ void Chaos::step()
         switchTab();
     else if (r < 78)
         toggleBoard();
-    else if (r < 92)
+    else if (r < 84)
+        togglePort();
+    else if (r < 94)
         peerAction();
     else
         note(QStringLiteral("pause"));
@@ -519,9 +545,10 @@ void Chaos::widgetAction()
         // A spin box's own field is reached through the spin box.
         if (qobject_cast<QLineEdit *>(w) && qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
             continue;
-        const bool typing = (qobject_cast<QLineEdit *>(w) && !static_cast<QLineEdit *>(w)->isReadOnly()) ||
-                            (qobject_cast<QPlainTextEdit *>(w) && !static_cast<QPlainTextEdit *>(w)->isReadOnly()) ||
-                            (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly());
+        const bool typing =
+            (qobject_cast<QLineEdit *>(w) && !static_cast<QLineEdit *>(w)->isReadOnly()) ||
+            (qobject_cast<QPlainTextEdit *>(w) && !static_cast<QPlainTextEdit *>(w)->isReadOnly()) ||
+            (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly());
         if (typing || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) ||
             qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTabBar *>(w) ||
             (qobject_cast<QAbstractSlider *>(w) && !qobject_cast<QScrollBar *>(w)))
@@ -555,7 +582,8 @@ void Chaos::act(QWidget *w)
     } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
         // Mostly small values, which is where the boards and the pages meet; now and then any.
         const int span = spin->maximum() - spin->minimum();
-        const int v = spin->minimum() + (pick(2) ? pick(qMin(span, 100) + 1) : int(m_rng() % (unsigned(span) + 1)));
+        const int v =
+            spin->minimum() + (pick(2) ? pick(qMin(span, 100) + 1) : int(m_rng() % (unsigned(span) + 1)));
         note(QStringLiteral("set %1 to %2").arg(name).arg(v));
         spin->setValue(v);
         emit spin->editingFinished();
@@ -605,17 +633,46 @@ void Chaos::switchTab()
     m_tabs->setCurrentIndex(i);
 }
 
+// A board pulled out is plugged back after a moment, or at once when it is chosen again.
 void Chaos::toggleBoard()
 {
     Board &b = m_boards[pick(4)];
     ++m_kinds[QStringLiteral("board unplug/plug")];
-    if (b.pty->isPlugged()) {
-        note(QStringLiteral("unplug board %1").arg(b.name));
-        unplug(b);
-    } else {
+    if (!b.pty->isPlugged()) {
         note(QStringLiteral("plug board %1").arg(b.name));
         plug(b);
+        return;
     }
+    note(QStringLiteral("unplug board %1").arg(b.name));
+    unplug(b);
+    QTimer::singleShot(50 + pick(1500), this, [this, &b] {
+        if (!b.pty->isPlugged() && m_window)
+            plug(b);
+    });
+}
+
+// What a user does to open or close a port: show its page, mostly pick the page's board, press
+// the button. Left to the widget actions alone, ports would be open a fraction of the time.
+void Chaos::togglePort()
+{
+    ++m_kinds[QStringLiteral("port open/close")];
+    const Board &b = m_boards[pick(4)];
+    QWidget *page = find<QWidget>(b.page);
+    m_tabs->setCurrentWidget(page);
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *candidate : page->findChildren<QAbstractButton *>()) {
+        if (candidate->objectName().contains(QLatin1String("OpenClose"), Qt::CaseInsensitive))
+            button = candidate;
+    }
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return note(QStringLiteral("no port button to press on %1").arg(b.page));
+    for (QComboBox *box : page->findChildren<QComboBox *>()) {
+        const int i = box->findText(b.pty->path());
+        if (i >= 0 && box->isEnabled() && pick(4) != 0)
+            box->setCurrentIndex(i);
+    }
+    note(QStringLiteral("press %1").arg(button->objectName()));
+    button->click();
 }
 
 QTcpSocket *Chaos::connectPeer(QList<QPointer<QTcpSocket>> &peers, const char *portBox)
@@ -691,6 +748,16 @@ void Chaos::peerAction()
 
 void Chaos::stream()
 {
+    ++m_ticks;
+    const auto ports = m_window->findChildren<SerialPort *>();
+    m_openTicks += std::count_if(ports.begin(), ports.end(), [](SerialPort *p) { return p->isOpen(); });
+    // The boards read what the pages send them, as a board would, and count it.
+    for (int i : {0, 1, 3}) {
+        char buf[4096];
+        ssize_t n;
+        while (m_boards[i].pty->isPlugged() && (n = ::read(m_boards[i].pty->masterFd(), buf, sizeof buf)) > 0)
+            m_heard[i] += n;
+    }
     offer(*m_boards[0].pty, randomText(30).toUtf8() + "\r\n");
     offer(*m_boards[1].pty, carFrames());
     offer(*m_boards[3].pty, nmea(3));
@@ -714,6 +781,12 @@ void Chaos::finish()
     std::fprintf(stderr, "chaos: %d actions done; by kind:", m_done);
     for (auto it = m_kinds.cbegin(); it != m_kinds.cend(); ++it)
         std::fprintf(stderr, " %s %d,", qPrintable(it.key()), it.value());
+    m_heard[2] = m_heardBefore + (m_modem ? m_modem->heard().all().size() : 0);
+    std::fprintf(stderr,
+                 "\nchaos: the boards heard %lld (serial), %lld (car), %lld (modem), %lld (GPS) bytes",
+                 m_heard[0], m_heard[1], m_heard[2], m_heard[3]);
+    std::fprintf(stderr, "\nchaos: on average %.2f serial ports were open while the boards streamed",
+                 m_ticks ? double(m_openTicks) / double(m_ticks) : 0.0);
     std::fprintf(stderr, "\nchaos: dialogs answered: %d questions, %d open, %d save, %d messages\n",
                  m_dialogs->questions, m_dialogs->opens, m_dialogs->saves, m_dialogs->messages);
     // Every page must have been worked on: a run that never reaches one proves nothing about it.
@@ -726,6 +799,8 @@ void Chaos::finish()
             ++m_failures;
         }
     }
+    for (auto it = m_dialogs->texts.cbegin(); it != m_dialogs->texts.cend(); ++it)
+        std::fprintf(stderr, "chaos: message shown %d times: %s\n", it.value(), qPrintable(it.key()));
     for (auto *peers : {&m_serverPeers, &m_accepted, &m_gpsPeers}) {
         while (!peers->isEmpty())
             drop(*peers, 0, true);
@@ -759,7 +834,8 @@ bool portsHidden()
     struct stat null;
     if (::stat("/dev/null", &null) != 0)
         return false;
-    for (const char *pattern : {"/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyAMA*", "/dev/rfcomm*"}) {
+    for (const char *pattern :
+         {"/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyAMA*", "/dev/rfcomm*"}) {
         glob_t found{};
         if (::glob(pattern, 0, nullptr, &found) == 0) {
             for (size_t i = 0; i < found.gl_pathc; ++i) {
@@ -814,7 +890,8 @@ int main(int argc, char **argv)
         return 1;
     app.exec();
     if (g_faults > 0 || chaos.failures() > 0) {
-        std::fprintf(stderr, "chaos: FAILED, seed %u: %d warnings about threads or sockets, %d other faults\n", seed,
+        std::fprintf(stderr,
+                     "chaos: FAILED, seed %u: %d warnings about threads or sockets, %d other faults\n", seed,
                      g_faults.load(), chaos.failures());
         return 1;
     }
