@@ -261,6 +261,8 @@ private:
     void switchTab();
     void toggleBoard();
     void togglePort();
+    void toggleLink();
+    void showWidget(QWidget *w);
     void peerAction();
     void stream();
     void finish();
@@ -298,8 +300,9 @@ private:
     std::unique_ptr<Watchdog> m_watchdog;
     QMap<QString, int> m_kinds;
     qint64 m_heard[4] = {};
-    qint64 m_ticks = 0, m_openTicks = 0;    // stream ticks, and the ports open summed over them
-    qint64 m_heardBefore = 0;               // what modems of earlier plugs heard
+    qint64 m_ticks = 0, m_openTicks = 0; // stream ticks, and the ports open summed over them
+    int m_connections[3] = {};           // of the TCP client page, to the TCP server page, to the GPS source
+    qint64 m_heardBefore = 0;            // what modems of earlier plugs heard
     QMap<QString, QSet<QString>> m_touched; // per page, the widgets acted on
 };
 
@@ -486,6 +489,7 @@ bool Chaos::start()
             connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             m_accepted << s;
+            ++m_connections[0];
         }
     });
     find<QSpinBox>("tcp_port_c")->setValue(m_clientPeer.serverPort());
@@ -519,8 +523,10 @@ void Chaos::step()
         switchTab();
     else if (r < 78)
         toggleBoard();
-    else if (r < 84)
+    else if (r < 82)
         togglePort();
+    else if (r < 86)
+        toggleLink();
     else if (r < 94)
         peerAction();
     else
@@ -675,6 +681,44 @@ void Chaos::togglePort()
     button->click();
 }
 
+// Brings up every tab page that holds the widget, as a user clicks through to it.
+void Chaos::showWidget(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(p)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->isAncestorOf(w))
+                    tabs->setCurrentIndex(i);
+            }
+        }
+    }
+}
+
+// The network pages' listen, connect and open buttons, pressed on their shown page: left to the
+// widget actions alone, the peers would seldom find anyone to talk to.
+void Chaos::toggleLink()
+{
+    ++m_kinds[QStringLiteral("link listen/connect/close")];
+    static const char *const links[] = {"tcp_server_link", "tcp_client_link", "udp_link",
+                                        "gps_tcp_server_link"};
+    const char *name = links[pick(4)];
+    auto *button = find<QAbstractButton>(name);
+    if (qstrcmp(name, "gps_tcp_server_link") == 0) {
+        auto *source = find<QComboBox>("gps_com");
+        if (source->isEnabled()) {
+            source->setCurrentIndex(1);
+            emit source->activated(1);
+        }
+    }
+    if (qstrcmp(name, "tcp_client_link") == 0 && pick(4) != 0)
+        find<QSpinBox>("tcp_port_c")->setValue(m_clientPeer.serverPort());
+    showWidget(button);
+    if (!button->isVisible() || !button->isEnabled())
+        return note(QStringLiteral("%1 out of reach").arg(name));
+    note(QStringLiteral("press %1").arg(name));
+    button->click();
+}
+
 QTcpSocket *Chaos::connectPeer(QList<QPointer<QTcpSocket>> &peers, const char *portBox)
 {
     peers.removeAll(nullptr);
@@ -685,6 +729,8 @@ QTcpSocket *Chaos::connectPeer(QList<QPointer<QTcpSocket>> &peers, const char *p
     connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     connect(s, &QAbstractSocket::errorOccurred, s, &QObject::deleteLater);
     s->connectToHost(QHostAddress::LocalHost, quint16(find<QSpinBox>(portBox)->value()));
+    const int kind = &peers == &m_serverPeers ? 1 : 2;
+    connect(s, &QTcpSocket::connected, this, [this, kind] { ++m_connections[kind]; });
     peers << s;
     return s;
 }
@@ -705,7 +751,7 @@ void Chaos::drop(QList<QPointer<QTcpSocket>> &peers, int index, bool abort)
 void Chaos::peerAction()
 {
     ++m_kinds[QStringLiteral("peer")];
-    switch (pick(7)) {
+    switch (pick(8)) {
     case 0:
         note(QStringLiteral("connect a peer to the TCP server page"));
         connectPeer(m_serverPeers, "tcp_port_s");
@@ -733,6 +779,12 @@ void Chaos::peerAction()
             m_udp.writeDatagram(randomText(60).toUtf8(), QHostAddress::LocalHost, port);
         break;
     }
+    case 6:
+        // The actions move the port boxes anywhere; a user puts them back to reach the peers.
+        note(QStringLiteral("point the TCP client and UDP pages at their peers"));
+        find<QSpinBox>("tcp_port_c")->setValue(m_clientPeer.serverPort());
+        find<QSpinBox>("udp_port_d")->setValue(m_udp.localPort());
+        break;
     default: {
         note(QStringLiteral("burst from every peer"));
         const QByteArray burst = randomText(200).toUtf8().repeated(1 + pick(40));
@@ -787,6 +839,10 @@ void Chaos::finish()
                  m_heard[0], m_heard[1], m_heard[2], m_heard[3]);
     std::fprintf(stderr, "\nchaos: on average %.2f serial ports were open while the boards streamed",
                  m_ticks ? double(m_openTicks) / double(m_ticks) : 0.0);
+    std::fprintf(stderr,
+                 "\nchaos: connections made: %d by the TCP client page, %d to the TCP server page, %d to the "
+                 "GPS source",
+                 m_connections[0], m_connections[1], m_connections[2]);
     std::fprintf(stderr, "\nchaos: dialogs answered: %d questions, %d open, %d save, %d messages\n",
                  m_dialogs->questions, m_dialogs->opens, m_dialogs->saves, m_dialogs->messages);
     // Every page must have been worked on: a run that never reaches one proves nothing about it.
