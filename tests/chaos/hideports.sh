@@ -4,6 +4,10 @@
 # so that nothing it clicks can reach a real device. Exits 77 (a skip) where no such namespace can be
 # made. Sanitizer reports stop the run: an undefined-behaviour report would otherwise only be printed.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# LeakSanitizer's check at exit crashes in its own tracer on the dynamic TLS of the map engine's
+# threads ("Tracer caught signal 11", every time with some seeds); without following that TLS it
+# completes, and still reports leaks of ours.
+export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 if [ -z "$PELMORA_PORTS_HIDDEN" ]; then
     export PELMORA_PORTS_HIDDEN=1
     # As root a plain namespace will do; otherwise one in a user namespace of our own.
