@@ -2,8 +2,9 @@
 // Random actions over the whole window while boards stream and peers come and go.
 //
 // A seeded generator picks, again and again, one of: a visible enabled button, check box, combo
-// box, spin box, slider, tab bar or text field of the page shown; a switch of the main tab; a board
-// unplugged or plugged back; a network peer connecting, dropping or sending. Meanwhile a serial
+// box, spin box, slider, tab bar or text field of the page shown; a switch of the main tab; a port
+// opened or closed; a board unplugged (and plugged back); a network page's listen, connect or open
+// button; a network peer connecting, dropping or sending. Meanwhile a serial
 // board streams text, the smart-car board frames, the GPS board NMEA sentences, the modem answers
 // its commands, and peers of the TCP server, the TCP client, the UDP page and the GPS source send.
 //
@@ -852,6 +853,14 @@ void Chaos::finish()
         std::fprintf(stderr, "chaos: page %s: %d different widgets acted on\n", qPrintable(page), touched);
         if (m_total >= 500 && touched < 5) {
             std::fprintf(stderr, "FAULT: page %s was hardly reached\n", qPrintable(page));
+            ++m_failures;
+        }
+    }
+    // The address editors were never acted on: they still name this machine.
+    for (CIPLineEdit *address : m_window->findChildren<CIPLineEdit *>()) {
+        if (address->text() != QLatin1String("127.0.0.1")) {
+            std::fprintf(stderr, "FAULT: address editor %s reads %s\n", qPrintable(address->objectName()),
+                         qPrintable(address->text()));
             ++m_failures;
         }
     }
