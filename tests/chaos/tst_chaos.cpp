@@ -13,8 +13,10 @@
 // it, naming the seed and the action). Other warnings are listed at the end.
 //
 //   tst_chaos [--seed N] [--actions N]     or CHAOS_SEED / CHAOS_ACTIONS; CHAOS_VERBOSE=1 prints
-//                                          every action. A seed replays the same choices; the
-//                                          timing around them is the machine's.
+//                                          every action. A seed replays the same random
+//                                          numbers; what they pick also depends on timing (did
+//                                          the port open yet?), so a replay comes close to the
+//                                          run rather than repeating it.
 //
 // The program starts itself again through hideports.sh, in a mount namespace where the machine's
 // serial ports are /dev/null, and refuses to run where one of them is still reachable. Every port
