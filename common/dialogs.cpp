@@ -75,13 +75,27 @@ public:
         showPlain(box, r.text);
         return box.clickedButton() == ok;
     }
+    int answerChoice(const Request &r) override
+    {
+        QMessageBox box(QMessageBox::Question, r.title, QString(), QMessageBox::NoButton, r.parent);
+        QList<QAbstractButton *> buttons;
+        for (const QString &label : r.buttons)
+            buttons << box.addButton(label, QMessageBox::ActionRole);
+        if (!buttons.isEmpty())
+            box.setEscapeButton(buttons.last());
+        showPlain(box, r.text);
+        const int pressed = buttons.indexOf(box.clickedButton());
+        return pressed >= 0 ? pressed : int(r.buttons.size()) - 1;
+    }
     QString answerOpenFile(const Request &r) override
     {
         return QFileDialog::getOpenFileName(r.parent, r.title, r.directory, r.text);
     }
     QString answerSaveFile(const Request &r) override
     {
-        return QFileDialog::getSaveFileName(r.parent, r.title, r.directory, r.text);
+        return QFileDialog::getSaveFileName(r.parent, r.title, r.directory, r.text, nullptr,
+                                            r.confirmOverwrite ? QFileDialog::Options()
+                                                               : QFileDialog::DontConfirmOverwrite);
     }
     std::unique_ptr<Progress> startProgress(const Request &r, qint64 total) override
     {
@@ -105,6 +119,11 @@ QString Answerer::answerSaveFile(const Request &)
     return QString();
 }
 
+int Answerer::answerChoice(const Request &r)
+{
+    return int(r.buttons.size()) - 1;
+}
+
 std::unique_ptr<Progress> Answerer::startProgress(const Request &, qint64)
 {
     return std::make_unique<NoProgress>();
@@ -117,34 +136,41 @@ void setAnswerer(Answerer *answerer)
 
 void information(QWidget *parent, const QString &title, const QString &text)
 {
-    current->showMessage({Kind::Information, parent, title, text, {}});
+    current->showMessage({Kind::Information, parent, title, text, {}, {}, true});
 }
 
 void critical(QWidget *parent, const QString &title, const QString &text)
 {
-    current->showMessage({Kind::Critical, parent, title, text, {}});
+    current->showMessage({Kind::Critical, parent, title, text, {}, {}, true});
 }
 
 bool question(QWidget *parent, const QString &title, const QString &text)
 {
-    return current->answerQuestion({Kind::Question, parent, title, text, {}});
+    return current->answerQuestion({Kind::Question, parent, title, text, {}, {}, true});
+}
+
+int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    const int pressed = current->answerChoice({Kind::Choice, parent, title, text, {}, buttons, true});
+    return pressed >= 0 && pressed < buttons.size() ? pressed : int(buttons.size()) - 1;
 }
 
 QString getOpenFileName(QWidget *parent, const QString &title, const QString &directory,
                         const QString &filter)
 {
-    return current->answerOpenFile({Kind::OpenFile, parent, title, filter, directory});
+    return current->answerOpenFile({Kind::OpenFile, parent, title, filter, directory, {}, true});
 }
 
 QString getSaveFileName(QWidget *parent, const QString &title, const QString &suggestedPath,
-                        const QString &filter)
+                        const QString &filter, bool confirmOverwrite)
 {
-    return current->answerSaveFile({Kind::SaveFile, parent, title, filter, suggestedPath});
+    return current->answerSaveFile(
+        {Kind::SaveFile, parent, title, filter, suggestedPath, {}, confirmOverwrite});
 }
 
 std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, const QString &text, qint64 total)
 {
-    return current->startProgress({Kind::Progress, parent, title, text, {}}, total);
+    return current->startProgress({Kind::Progress, parent, title, text, {}, {}, true}, total);
 }
 
 } // namespace Dialogs

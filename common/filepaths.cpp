@@ -21,3 +21,9 @@ QString chooseFileToOpen(const QString &filter)
     return Dialogs::getOpenFileName(nullptr, QCoreApplication::translate("FilePaths", "选择文件"),
                                     QCoreApplication::applicationDirPath(), filter);
 }
+
+QString chooseFileToWrite(const QString &filter)
+{
+    return Dialogs::getSaveFileName(nullptr, QCoreApplication::translate("FilePaths", "选择文件"),
+                                    QCoreApplication::applicationDirPath(), filter, false);
+}

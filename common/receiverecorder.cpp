@@ -43,6 +43,7 @@ void ReceiveRecorder::boxChanged(int state)
 bool ReceiveRecorder::start()
 {
     const QString questionTitle = tr("询问");
+    const QString shownBefore = m_pathEdit->text();
     QString path;
     if (!m_pathEdit->text().isEmpty()) {
         path = typedPath(m_pathEdit->text());
@@ -50,25 +51,32 @@ bool ReceiveRecorder::start()
             if (!Dialogs::question(nullptr, questionTitle, tr("打开文件失败，是否重新选择文件")))
                 return false;
             // A cancelled dialog leaves no name, which the open below turns into its message.
-            path = chooseFileToOpen(QStringLiteral("*.*"));
+            path = chooseFileToWrite(QStringLiteral("*.*"));
             m_pathEdit->setText(shownPath(path));
         }
     } else {
-        path = chooseFileToOpen(tr("所有文件(*.*)"));
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        path = chooseFileToWrite(tr("所有文件(*.*)"));
+        if (path.isEmpty())
             return false;
         m_pathEdit->setText(shownPath(path));
     }
 
-    m_file.close();
-    m_file.setFileName(path);
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.exists() && info.size() > 0) {
-        mode |= Dialogs::question(nullptr, questionTitle, tr("文件非空，是否追加？（确定则追加,取消则覆盖）"))
-                    ? QIODevice::Append
-                    : QIODevice::Truncate;
+    if (info.isFile() && info.size() > 0) {
+        // Backing out must leave the file as it was: a recording the user meant to keep is not
+        // lost to a question answered in haste.
+        enum { Append, Overwrite, Cancel };
+        const int answer = Dialogs::choose(nullptr, questionTitle, tr("文件非空，追加到末尾还是覆盖？"),
+                                           {tr("追加"), tr("覆盖"), tr("取消")});
+        if (answer == Cancel) {
+            m_pathEdit->setText(shownBefore);
+            return false;
+        }
+        mode |= answer == Append ? QIODevice::Append : QIODevice::Truncate;
     }
+    m_file.close();
+    m_file.setFileName(path);
     if (!path.isEmpty() && m_file.open(mode))
         return true;
     m_box->setChecked(false);

@@ -8,9 +8,10 @@ class QCheckBox;
 class QLineEdit;
 
 // Receive-to-file: while its check box is checked, every received chunk goes to the file named in
-// its path edit, raw. Checking the box chooses and opens the file, with the questions about a
-// missing file and about appending to a non-empty one; a file that cannot be opened unchecks the
-// box with a message. The file stays open across port opens and closes until the box is unchecked.
+// its path edit, raw. Checking the box chooses (a new name will do) and opens the file, with the
+// questions about a missing file and about a non-empty one (append, overwrite, or back out with
+// the file untouched and the box unchecked); a file that cannot be opened unchecks the box with a
+// message. The file stays open across port opens and closes until the box is unchecked.
 class ReceiveRecorder : public QObject
 {
     Q_OBJECT

@@ -1662,8 +1662,20 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <source>文件非空，是否追加？（确定则追加,取消则覆盖）</source>
-        <translation>The file is not empty. Append to it? (OK to append, Cancel to overwrite)</translation>
+        <source>文件非空，追加到末尾还是覆盖？</source>
+        <translation>The file is not empty. Append to its end or overwrite it?</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>错误</source>

@@ -481,10 +481,8 @@ void TestGsmTab::gprsSequencesArePaced()
 void TestGsmTab::receiveToFile()
 {
     const QString path = m_dir.filePath("rx.bin");
-    m_dialogs->fileAnswers << path;
-    QFile touch(path);
-    QVERIFY(touch.open(QIODevice::WriteOnly));
-    touch.close();
+    // A new name: the chooser creates the file.
+    m_dialogs->saveAnswers << path;
     child<QCheckBox>("gsm_file_ck")->setChecked(true);
     QVERIFY(child<QCheckBox>("gsm_file_ck")->isChecked());
     openPort();

@@ -17,6 +17,12 @@ bool ScriptedDialogs::answerQuestion(const Dialogs::Request &request)
     return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
 }
 
+int ScriptedDialogs::answerChoice(const Dialogs::Request &request)
+{
+    requests.append(request);
+    return choiceAnswers.isEmpty() ? int(request.buttons.size()) - 1 : choiceAnswers.takeFirst();
+}
+
 QString ScriptedDialogs::answerOpenFile(const Dialogs::Request &request)
 {
     requests.append(request);

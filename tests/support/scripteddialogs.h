@@ -7,9 +7,9 @@
 #include <QStringList>
 
 // Answers every dialog without showing it and records what was asked. Questions are answered from
-// a queue (then "取消"), open and save dialogs from their queues (then cancelled). Progress is
-// recorded; it reports "cancelled" once it has been updated cancelProgressAfter times (never when
-// negative).
+// a queue (then "取消"), choices from theirs (then the way out, the last button), open and save dialogs from
+// their queues (then cancelled). Progress is recorded; it reports "cancelled" once it has been updated
+// cancelProgressAfter times (never when negative).
 class ScriptedDialogs : public Dialogs::Answerer
 {
 public:
@@ -20,9 +20,11 @@ public:
     QString answerOpenFile(const Dialogs::Request &request) override;
     void showMessage(const Dialogs::Request &request) override;
     QString answerSaveFile(const Dialogs::Request &request) override;
+    int answerChoice(const Dialogs::Request &request) override;
     std::unique_ptr<Dialogs::Progress> startProgress(const Dialogs::Request &request, qint64 total) override;
 
     QList<bool> questionAnswers;
+    QList<int> choiceAnswers;
     QStringList fileAnswers;
     QStringList saveAnswers;
     int cancelProgressAfter = -1;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boardlistener.h"
+#include "common/conversions.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
-#include "common/conversions.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
@@ -80,10 +80,12 @@ void TestUartTab::checkFileDialogs(const QStringList &questions, const QString &
     QStringList asked;
     QString askedFilter;
     for (const auto &r : qAsConst(m_dialogs->requests)) {
-        if (r.kind == Dialogs::Kind::Question) {
+        if (r.kind == Dialogs::Kind::Question || r.kind == Dialogs::Kind::Choice) {
             QCOMPARE(r.title, kQuestion);
+            if (r.kind == Dialogs::Kind::Choice)
+                QCOMPARE(r.buttons, (QStringList{"追加", "覆盖", "取消"}));
             asked << r.text;
-        } else if (r.kind == Dialogs::Kind::OpenFile) {
+        } else if (r.kind == Dialogs::Kind::OpenFile || r.kind == Dialogs::Kind::SaveFile) {
             QCOMPARE(r.title, QStringLiteral("选择文件"));
             QCOMPARE(r.directory, QCoreApplication::applicationDirPath());
             askedFilter = r.text;
@@ -599,6 +601,7 @@ void TestUartTab::receiveToFile_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("existing"); // the target's content beforehand; null: no target
     QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QList<int>>("choices"); // 0 追加, 1 覆盖, 2 取消
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<bool>("recording");
     QTest::addColumn<QByteArray>("content"); // the target's content after "n\0w" arrived
@@ -607,38 +610,50 @@ void TestUartTab::receiveToFile_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("editAfter");
 
-    const QString notEmpty = QStringLiteral("文件非空，是否追加？（确定则追加,取消则覆盖）");
+    const QString notEmpty = QStringLiteral("文件非空，追加到末尾还是覆盖？");
     const QString reChoose = QStringLiteral("打开文件失败，是否重新选择文件");
     const QString all = QStringLiteral("所有文件(*.*)");
     const QString failed = QStringLiteral("打开文件失败");
-    const QByteArray old("old");
+    // Bytes a text-mode open or a truncation would change.
+    const QByteArray old("o\r\nl\0d", 6);
     const QByteArray fresh("n\0w", 3);
+    const QList<bool> none;
     QTest::newRow("named, not empty, append")
-        << "target" << old << QList<bool>{true} << QStringList() << true << old + fresh
+        << "target" << old << none << QList<int>{0} << QStringList() << true << old + fresh
         << QStringList{notEmpty} << QString() << QStringList() << "target";
     QTest::newRow("named, not empty, overwrite")
-        << "target" << old << QList<bool>{false} << QStringList() << true << fresh << QStringList{notEmpty}
+        << "target" << old << none << QList<int>{1} << QStringList() << true << fresh << QStringList{notEmpty}
         << QString() << QStringList() << "target";
-    QTest::newRow("named, empty file") << "target" << QByteArray("") << QList<bool>() << QStringList() << true
-                                       << fresh << QStringList() << QString() << QStringList() << "target";
+    QTest::newRow("named, not empty, cancelled")
+        << "target" << old << none << QList<int>{2} << QStringList() << false << old << QStringList{notEmpty}
+        << QString() << QStringList() << "target";
+    QTest::newRow("named, empty file")
+        << "target" << QByteArray("") << none << QList<int>() << QStringList() << true << fresh
+        << QStringList() << QString() << QStringList() << "target";
     QTest::newRow("named missing, declined")
-        << "missing" << QByteArray() << QList<bool>{false} << QStringList() << false << QByteArray()
-        << QStringList{reChoose} << QString() << QStringList() << "missing";
+        << "missing" << QByteArray() << QList<bool>{false} << QList<int>() << QStringList() << false
+        << QByteArray() << QStringList{reChoose} << QString() << QStringList() << "missing";
     QTest::newRow("named missing, another chosen")
-        << "missing" << old << QList<bool>{true, true} << QStringList{"target"} << true << old + fresh
-        << QStringList{reChoose, notEmpty} << "*.*" << QStringList() << "target";
+        << "missing" << old << QList<bool>{true} << QList<int>{0} << QStringList{"target"} << true
+        << old + fresh << QStringList{reChoose, notEmpty} << "*.*" << QStringList() << "target";
     QTest::newRow("named missing, dialog cancelled")
-        << "missing" << QByteArray() << QList<bool>{true} << QStringList{""} << false << QByteArray()
-        << QStringList{reChoose} << "*.*" << QStringList{failed} << "";
+        << "missing" << QByteArray() << QList<bool>{true} << QList<int>() << QStringList{""} << false
+        << QByteArray() << QStringList{reChoose} << "*.*" << QStringList{failed} << "";
     QTest::newRow("no name, dialog cancelled")
-        << "" << QByteArray() << QList<bool>() << QStringList{""} << false << QByteArray() << QStringList()
-        << all << QStringList() << "";
-    QTest::newRow("no name, file chosen")
-        << "" << old << QList<bool>{false} << QStringList{"target"} << true << fresh << QStringList{notEmpty}
-        << all << QStringList() << "target";
+        << "" << QByteArray() << none << QList<int>() << QStringList{""} << false << QByteArray()
+        << QStringList() << all << QStringList() << "";
+    QTest::newRow("no name, new file named")
+        << "" << QByteArray() << none << QList<int>() << QStringList{"target"} << true << fresh
+        << QStringList() << all << QStringList() << "target";
+    QTest::newRow("no name, file chosen, overwrite")
+        << "" << old << none << QList<int>{1} << QStringList{"target"} << true << fresh
+        << QStringList{notEmpty} << all << QStringList() << "target";
+    QTest::newRow("no name, file chosen, cancelled")
+        << "" << old << none << QList<int>{2} << QStringList{"target"} << false << old
+        << QStringList{notEmpty} << all << QStringList() << "";
     QTest::newRow("a folder cannot be opened")
-        << "dir" << QByteArray() << QList<bool>{true} << QStringList() << false << QByteArray()
-        << QStringList{notEmpty} << QString() << QStringList{failed} << "dir";
+        << "dir" << QByteArray() << none << QList<int>() << QStringList() << false << QByteArray()
+        << QStringList() << QString() << QStringList{failed} << "dir";
 }
 
 void TestUartTab::receiveToFile()
@@ -646,6 +661,7 @@ void TestUartTab::receiveToFile()
     QFETCH(QString, typed);
     QFETCH(QByteArray, existing);
     QFETCH(QList<bool>, answers);
+    QFETCH(QList<int>, choices);
     QFETCH(QStringList, chosen);
     QFETCH(bool, recording);
     QFETCH(QByteArray, content);
@@ -672,8 +688,9 @@ void TestUartTab::receiveToFile()
     }
     child<QLineEdit>("uart_fileEdit")->setText(QDir::toNativeSeparators(pathOf(typed)));
     m_dialogs->questionAnswers = answers;
+    m_dialogs->choiceAnswers = choices;
     for (const QString &c : chosen)
-        m_dialogs->fileAnswers << pathOf(c);
+        m_dialogs->saveAnswers << pathOf(c);
 
     openPort();
     auto *box = child<QCheckBox>("uart_file_ck");
@@ -684,6 +701,14 @@ void TestUartTab::receiveToFile()
     checkFileDialogs(questions, filter, messages);
     if (QTest::currentTestFailed())
         return;
+    // The chooser takes a new name, and the system asks nothing of its own about an existing file:
+    // the question above is the only one.
+    for (const auto &r : qAsConst(m_dialogs->requests)) {
+        QVERIFY(r.kind != Dialogs::Kind::OpenFile);
+        if (r.kind == Dialogs::Kind::SaveFile)
+            QVERIFY(!r.confirmOverwrite);
+    }
+    QVERIFY(m_dialogs->choiceAnswers.isEmpty());
 
     boardSends(QByteArray("n\0w", 3));
     // The one-second flush brings what arrived to the disk while recording goes on.
