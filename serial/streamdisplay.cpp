@@ -6,10 +6,16 @@
 void StreamDisplay::show(const QByteArray &chunk, bool hex)
 {
     if (!hex) {
-        m_view->appendText(m_decoder.decode(chunk));
+        // Glued to the hex pairs, the first words would read as part of the dump.
+        if (m_afterHex)
+            m_view->appendLine(m_decoder.decode(chunk));
+        else
+            m_view->appendText(m_decoder.decode(chunk));
+        m_afterHex = false;
         return;
     }
     m_decoder.reset();
+    m_afterHex = true;
     // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
     const int keepBytes = m_view->maxChars() / 3;
     if (chunk.size() > keepBytes)

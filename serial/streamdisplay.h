@@ -7,6 +7,7 @@ class ReceiveView;
 
 // A receive area for a byte stream: each chunk shown as GB18030 text (a character split between
 // chunks shown whole; a zero byte hides the rest of its chunk) or as hex pairs, in a bounded view.
+// Text that follows a hex dump starts a line of its own.
 class StreamDisplay
 {
 public:
@@ -27,4 +28,5 @@ public:
 private:
     ReceiveView *m_view;
     Gb18030StreamDecoder m_decoder;
+    bool m_afterHex = false;
 };

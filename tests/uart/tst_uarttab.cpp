@@ -51,6 +51,7 @@ private slots:
     void cycleSend();
     void receiveDisplay_data();
     void receiveDisplay();
+    void textAfterHexStartsALine();
     void receiveAreaBounds();
     void echoBackAndStatistics();
     void receiveToFile_data();
@@ -519,6 +520,27 @@ void TestUartTab::receiveDisplay()
     child<QPushButton>("uart_recv_cleanButton")->click();
     QVERIFY(shown().isEmpty());
     QCOMPARE(m_tab->receivedCount(), quint64(total));
+}
+
+void TestUartTab::textAfterHexStartsALine()
+{
+    auto *hex = child<QCheckBox>("uart_recvHex_ck");
+    hex->setChecked(true);
+    openPort();
+    boardSends("AB");
+    hex->setChecked(false);
+    boardSends("ok");
+    boardSends("!");
+    // Only the first text after the dump is moved to a line of its own; the rest continues it.
+    QTRY_COMPARE(shown(), QStringLiteral("41 42 \nok!"));
+
+    // An emptied area needs no new line first.
+    hex->setChecked(true);
+    boardSends("C");
+    child<QPushButton>("uart_recv_cleanButton")->click();
+    hex->setChecked(false);
+    boardSends("go");
+    QTRY_COMPARE(shown(), QStringLiteral("go"));
 }
 
 void TestUartTab::receiveAreaBounds()
