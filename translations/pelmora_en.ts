@@ -333,6 +333,13 @@ Use PNG, SVG or PDF.</translation>
     </message>
 </context>
 <context>
+    <name>ChecksumBox</name>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>确定</source>
@@ -1819,6 +1826,14 @@ The port does not exist.</translation>
         <source>连接服务器失败,原因:</source>
         <translation>Failed to connect to server, reason:</translation>
     </message>
+    <message>
+        <source>校验和:</source>
+        <translation>Checksum:</translation>
+    </message>
+    <message>
+        <source>发送时在数据之后附加的校验和</source>
+        <translation>The checksum appended after the data of every send</translation>
+    </message>
 </context>
 <context>
     <name>TcpServerTab</name>
@@ -1917,6 +1932,14 @@ The port does not exist.</translation>
     <message>
         <source>To 广播</source>
         <translation>To broadcast</translation>
+    </message>
+    <message>
+        <source>校验和:</source>
+        <translation>Checksum:</translation>
+    </message>
+    <message>
+        <source>发送时在数据之后附加的校验和</source>
+        <translation>The checksum appended after the data of every send</translation>
     </message>
 </context>
 <context>
@@ -2115,6 +2138,14 @@ The port does not exist.</translation>
         <source>文件为空，取消发送</source>
         <translation>File is empty, sending cancelled</translation>
     </message>
+    <message>
+        <source>校验和:</source>
+        <translation>Checksum:</translation>
+    </message>
+    <message>
+        <source>发送时在数据之后附加的校验和，加在发送新行的回车换行之前</source>
+        <translation>The checksum appended after the data of every send, before the CR LF of the new line option</translation>
+    </message>
 </context>
 <context>
     <name>UdpTab</name>
@@ -2211,6 +2242,14 @@ The port does not exist.</translation>
 共 %2 字节</source>
         <translation>Received %1 datagrams
 %2 bytes</translation>
+    </message>
+    <message>
+        <source>校验和:</source>
+        <translation>Checksum:</translation>
+    </message>
+    <message>
+        <source>发送时在数据之后附加的校验和</source>
+        <translation>The checksum appended after the data of every send</translation>
     </message>
 </context>
 </TS>

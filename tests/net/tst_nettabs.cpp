@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/checksum.h"
 #include "common/ciplineedit.h"
 #include "common/conversions.h"
 #include "common/mytcpserver.h"
@@ -107,6 +108,8 @@ private slots:
     void serverShowsReceivedData();
     void serverSendsToOneClient_data();
     void serverSendsToOneClient();
+    void checksumOnSend_data();
+    void checksumOnSend();
     void serverBroadcastReachesEveryClient();
     void serverEmptySendAreaSendsNothing();
     void serverStopWithClientsConnected();
@@ -360,6 +363,88 @@ void TestNetTabs::serverSendsToOneClient()
     QCOMPARE(line.section(QLatin1Char('\n'), 1).trimmed(), echo);
     QCOMPARE(colourOf(log, paragraphs(log).size() - 1), QColor(QStringLiteral("Green")));
     QCOMPARE(area->toPlainText(), hexSend ? QString() : typed);
+}
+
+void TestNetTabs::checksumOnSend_data()
+{
+    QTest::addColumn<QString>("page"); // the prefix of the page's object names
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("checksum");
+    QTest::addColumn<QByteArray>("onWire");
+
+    for (const char *page : {"tcpServer", "tcpClient", "udp"}) {
+        // A Modbus RTU read request: the CRC goes low byte first.
+        QTest::addRow("%s, hex, CRC-16/MODBUS", page)
+            << page << true << "01 03 00 00 00 0A" << int(Checksum::Crc16Modbus)
+            << QByteArray("\x01\x03\x00\x00\x00\x0A\xC5\xCD", 8);
+        QTest::addRow("%s, text, SUM-8", page)
+            << page << false << "AB" << int(Checksum::Sum8) << QByteArray("\x41\x42\x83");
+        // Typed line breaks are data: the checksum covers them and follows the last byte.
+        QTest::addRow("%s, lines, CRC-16/CCITT-FALSE", page)
+            << page << false << "a\nb" << int(Checksum::Crc16CcittFalse)
+            << withChecksum(Checksum::Crc16CcittFalse, QByteArray("a\r\nb"));
+    }
+}
+
+void TestNetTabs::checksumOnSend()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, hex);
+    QFETCH(QString, typed);
+    QFETCH(int, checksum);
+    QFETCH(QByteArray, onWire);
+
+    QWidget *w = page == "tcpServer" ? serverPage() : page == "tcpClient" ? clientPage() : udpPage();
+    const char *hexSend = page == "tcpServer"   ? "ckHexSendServer"
+                          : page == "tcpClient" ? "ckHexSendClient"
+                                                : "ckHexSendUdp";
+    const char *receiveHex = page == "tcpServer"   ? "ckHexReceiveServer"
+                             : page == "tcpClient" ? "ckHexReceiveClient"
+                                                   : "ckHexReceiveUdp";
+    const char *prefix = page == "tcpServer" ? "tcp_server_" : page == "tcpClient" ? "tcp_client_" : "udp_";
+    auto *box = w->findChild<QComboBox *>(page + "_checksumBox");
+    QVERIFY(box);
+    QCOMPARE(box->count(), int(Checksum::Crc32) + 1);
+    QCOMPARE(box->itemText(int(Checksum::None)), QStringLiteral("无"));
+    box->setCurrentIndex(checksum);
+    child<QCheckBox>(w, hexSend)->setChecked(hex);
+    child<QCheckBox>(w, receiveHex)->setChecked(true); // the echo then shows every byte
+
+    std::unique_ptr<QAbstractSocket> peer;
+    QTcpServer server;
+    if (page == "tcpServer") {
+        peer = connectToServerPage(listen());
+    } else if (page == "tcpClient") {
+        QVERIFY(server.listen(loopback::address(), 0));
+        child<CIPLineEdit>(w, "tcp_ip_c")->setText("127.0.0.1");
+        child<QSpinBox>(w, "tcp_port_c")->setValue(server.serverPort());
+        QTest::mouseClick(child<QPushButton>(w, "tcp_client_link"), Qt::LeftButton);
+        QTRY_VERIFY(server.hasPendingConnections());
+        peer.reset(server.nextPendingConnection());
+        peer->setParent(nullptr);
+    } else {
+        auto udp = std::make_unique<QUdpSocket>();
+        QVERIFY(udp->bind(loopback::address(), 0));
+        child<QSpinBox>(w, "udp_port_c")->setValue(loopback::freeUdpPort());
+        QTest::mouseClick(child<QPushButton>(w, "udp_link"), Qt::LeftButton);
+        child<CIPLineEdit>(w, "udp_ip_d")->setText("127.0.0.1");
+        child<QSpinBox>(w, "udp_port_d")->setValue(udp->localPort());
+        peer = std::move(udp);
+    }
+    QVERIFY(peer);
+
+    child<QPlainTextEdit>(w, (QByteArray(prefix) + "textEdit").constData())->setPlainText(typed);
+    QTest::mouseClick(child<QPushButton>(w, (QByteArray(prefix) + "send").constData()), Qt::LeftButton);
+    if (page == "udp") {
+        QCOMPARE(loopback::readDatagrams(static_cast<QUdpSocket *>(peer.get()), 1),
+                 QList<QByteArray>{onWire});
+    } else {
+        QCOMPARE(loopback::readFor(peer.get(), onWire.size()), onWire);
+    }
+    // The echo is what went out, checksum included.
+    auto *log = w->findChild<QTextEdit *>();
+    QCOMPARE(lastParagraph(log).section(QLatin1Char('\n'), 1).trimmed(), bytes_to_hex_text(onWire).trimmed());
 }
 
 void TestNetTabs::serverBroadcastReachesEveryClient()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boardlistener.h"
+#include "common/checksum.h"
 #include "common/conversions.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -46,6 +47,8 @@ private slots:
     void formAndPortControls();
     void sendStep_data();
     void sendStep();
+    void checksumOnSend_data();
+    void checksumOnSend();
     void echoAndClearAfterSend();
     void timedSend();
     void cycleSend();
@@ -317,6 +320,62 @@ void TestUartTab::sendStep()
     // Without the clear option the source keeps its text.
     if (source == 0)
         QCOMPARE(child<QPlainTextEdit>("uart_sendEdit")->toPlainText(), text);
+}
+
+void TestUartTab::checksumOnSend_data()
+{
+    QTest::addColumn<int>("source"); // 0: the send area, N: preset row N
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<bool>("newLine");
+    QTest::addColumn<int>("checksum");
+    QTest::addColumn<QByteArray>("wire");
+
+    for (int source : {0, 4}) {
+        auto row = [source](const char *name) {
+            return &QTest::addRow(
+                "%s, %s", source ? qPrintable(QStringLiteral("preset %1").arg(source)) : "send area", name);
+        };
+        // A Modbus RTU read request: the CRC goes low byte first.
+        *row("hex, CRC-16/MODBUS") << source << "01 03 00 00 00 0A" << true << false
+                                   << int(Checksum::Crc16Modbus)
+                                   << QByteArray("\x01\x03\x00\x00\x00\x0A\xC5\xCD", 8);
+        // The checksum covers the data only and goes before the line end.
+        *row("text, SUM-8, new line")
+            << source << "AB" << false << true << int(Checksum::Sum8) << QByteArray("\x41\x42\x83\r\n");
+        *row("GB18030 text, CRC-32") << source << QStringLiteral("中") << false << false
+                                     << int(Checksum::Crc32)
+                                     << withChecksum(Checksum::Crc32, QByteArray("\xD6\xD0"));
+        *row("none") << source << "AB" << false << true << int(Checksum::None) << QByteArray("AB\r\n");
+    }
+}
+
+void TestUartTab::checksumOnSend()
+{
+    QFETCH(int, source);
+    QFETCH(QString, text);
+    QFETCH(bool, hex);
+    QFETCH(bool, newLine);
+    QFETCH(int, checksum);
+    QFETCH(QByteArray, wire);
+    openPort();
+    auto *box = child<QComboBox>("uart_checksumBox");
+    QCOMPARE(box->count(), int(Checksum::Crc32) + 1);
+    QCOMPARE(box->itemText(int(Checksum::Crc16Modbus)), QStringLiteral("CRC-16/MODBUS"));
+    box->setCurrentIndex(checksum);
+    child<QCheckBox>("uart_sendnewline_ck")->setChecked(newLine);
+    child<QCheckBox>("uart_echo")->setChecked(true);
+    const QString suffix = source ? QString::number(source) : QString();
+    child<QCheckBox>("uart_sendHex_ck" + suffix)->setChecked(hex);
+    if (source)
+        child<QLineEdit>("uart_sendEdit" + suffix)->setText(text);
+    else
+        child<QPlainTextEdit>("uart_sendEdit")->setPlainText(text);
+    child<QPushButton>("uart_sendButton" + suffix)->click();
+    QCOMPARE(m_board->readFor(300), wire);
+    QCOMPARE(m_tab->sentCount(), quint64(wire.size()));
+    // The echo is what went out, checksum included (the area shows a CR LF as one line break).
+    QTRY_COMPARE(shown(), bytes_to_text(wire).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TestUartTab::echoAndClearAfterSend()

@@ -2,8 +2,9 @@
 #include "tools/net/netlog.h"
 
 #include "common/boundedwrite.h"
-#include "common/receiveview.h"
+#include "common/checksumbox.h"
 #include "common/conversions.h"
+#include "common/receiveview.h"
 
 #include <QCheckBox>
 #include <QHostAddress>
@@ -135,7 +136,8 @@ void NetLog::sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
     const QString text = from.text->toPlainText();
     if (text.isEmpty())
         return;
-    const QByteArray bytes = netSendBytes(text, from.hex->isChecked());
+    const QByteArray bytes =
+        withChecksum(chosenChecksum(from.checksum), netSendBytes(text, from.hex->isChecked()));
     const QString head = deliver(bytes);
     if (head.isNull())
         return;

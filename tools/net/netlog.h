@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QPlainTextEdit;
 class QTextEdit;
 class ReceiveView;
@@ -29,6 +30,7 @@ struct NetSendArea
     QPlainTextEdit *text;
     QCheckBox *hex;        // the text is hex pairs
     QCheckBox *clearAfter; // empty the area once sent
+    QComboBox *checksum;   // the checksum that follows the bytes
 };
 
 // One message area: every event is one rich-text paragraph, the area keeps only the newest ones and
@@ -77,10 +79,10 @@ public:
     void sent(const QString &head, const QByteArray &bytes, bool hex, bool hexMarker = true);
 
     // The part of a send click the pages share. Nothing happens when the send area is empty;
-    // otherwise its bytes go to deliver, which writes them and returns the head of their echo, the
-    // echo is shown (hex when hexShow) and the area is emptied if the page clears after sending.
-    // A deliver that could not hand the bytes to anyone says why itself and returns a null head:
-    // nothing is echoed and the area keeps its text.
+    // otherwise its bytes, with the chosen checksum after them, go to deliver, which writes them and returns
+    // the head of their echo, the echo is shown (hex when hexShow) and the area is emptied if the page clears
+    // after sending. A deliver that could not hand the bytes to anyone says why itself and returns a null
+    // head: nothing is echoed and the area keeps its text.
     void sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
                    const std::function<QString(const QByteArray &)> &deliver);
 

@@ -3,9 +3,10 @@
 #include "ui_tcpclienttab.h"
 
 #include "common/boundedwrite.h"
+#include "common/checksumbox.h"
+#include "common/hexinputmarker.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "common/hexinputmarker.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
@@ -53,6 +54,8 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     s.add("receiveHex", ui->ckHexReceiveClient);
     s.add("sendHex", ui->ckHexSendClient);
     s.add("clearAfterSend", ui->client_send_clean);
+    fillChecksumBox(ui->tcpClient_checksumBox);
+    s.add("checksum", ui->tcpClient_checksumBox);
     s.add("sendText", ui->tcp_client_textEdit);
 }
 
@@ -154,7 +157,8 @@ void TcpClientTab::ClientReadData()
 
 void TcpClientTab::on_tcp_client_send_clicked()
 {
-    const NetSendArea from{ui->tcp_client_textEdit, ui->ckHexSendClient, ui->client_send_clean};
+    const NetSendArea from{ui->tcp_client_textEdit, ui->ckHexSendClient, ui->client_send_clean,
+                           ui->tcpClient_checksumBox};
     m_log->sendTyped(from, ui->ckHexReceiveClient->isChecked(), true, [this](const QByteArray &bytes) {
         // A socket that is neither connected nor connecting has nowhere to put the bytes.
         if (tcpClientSocket->isOpen() && !writeWithinBound(tcpClientSocket, bytes)) {

@@ -2,10 +2,11 @@
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 
-#include "common/sendkey.h"
-#include "common/settingsstore.h"
+#include "common/checksumbox.h"
 #include "common/hexinputmarker.h"
 #include "common/mytcpserver.h"
+#include "common/sendkey.h"
+#include "common/settingsstore.h"
 #include "tools/net/netlog.h"
 
 #include <QHostAddress>
@@ -35,6 +36,8 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     s.add("receiveHex", ui->ckHexReceiveServer);
     s.add("sendHex", ui->ckHexSendServer);
     s.add("clearAfterSend", ui->server_send_clean);
+    fillChecksumBox(ui->tcpServer_checksumBox);
+    s.add("checksum", ui->tcpServer_checksumBox);
     s.add("sendText", ui->tcp_server_textEdit);
 }
 
@@ -93,7 +96,8 @@ void TcpServerTab::ReadClientData(int clientID, QString IP, int Port)
 
 void TcpServerTab::on_tcp_server_send_clicked()
 {
-    const NetSendArea from{ui->tcp_server_textEdit, ui->ckHexSendServer, ui->server_send_clean};
+    const NetSendArea from{ui->tcp_server_textEdit, ui->ckHexSendServer, ui->server_send_clean,
+                           ui->tcpServer_checksumBox};
     m_log->sendTyped(from, ui->ckHexReceiveServer->isChecked(), true, [this](const QByteArray &bytes) {
         const int target = ui->cboxClient->currentData().toInt();
         QString label;

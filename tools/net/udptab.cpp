@@ -2,10 +2,11 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
+#include "common/checksumbox.h"
+#include "common/hexinputmarker.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
-#include "common/hexinputmarker.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -51,6 +52,8 @@ UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     s.add("receiveHex", ui->ckHexReceiveUdp);
     s.add("sendHex", ui->ckHexSendUdp);
     s.add("clearAfterSend", ui->udp_send_clean);
+    fillChecksumBox(ui->udp_checksumBox);
+    s.add("checksum", ui->udp_checksumBox);
     s.add("sendText", ui->udp_textEdit);
 }
 
@@ -173,7 +176,7 @@ void UdpTab::on_udp_send_clicked()
     if (ui->udp_send_obj->findText(target, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         ui->udp_send_obj->addItem(target);
 
-    const NetSendArea from{ui->udp_textEdit, ui->ckHexSendUdp, ui->udp_send_clean};
+    const NetSendArea from{ui->udp_textEdit, ui->ckHexSendUdp, ui->udp_send_clean, ui->udp_checksumBox};
     // The echo never carries the HEX marker, even when it shows hex.
     m_log->sendTyped(from, ui->ckHexReceiveUdp->isChecked(), false, [&](const QByteArray &bytes) {
         udpSocket->writeDatagram(bytes, QHostAddress(address), port);

@@ -2,15 +2,16 @@
 #include "tools/uart/uarttab.h"
 #include "ui_uarttab.h"
 
+#include "common/checksumbox.h"
+#include "common/conversions.h"
 #include "common/dialogs.h"
 #include "common/filepaths.h"
+#include "common/hexinputmarker.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "common/conversions.h"
-#include "common/hexinputmarker.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
@@ -99,6 +100,8 @@ void UartTab::remember(SettingsStore *store)
     s.add("recordFile", ui->uart_fileEdit);
     s.add("sendText", ui->uart_sendEdit);
     s.add("sendHex", ui->uart_sendHex_ck);
+    fillChecksumBox(ui->uart_checksumBox);
+    s.add("checksum", ui->uart_checksumBox);
     s.add("timedSendMs", ui->uart_sendtime_ms);
     for (int i = 0; i < 10; ++i) {
         s.add(QStringLiteral("preset%1").arg(i + 1), m_presetEdits[i]);
@@ -208,7 +211,8 @@ bool UartTab::sendText(const QString &text, const QCheckBox *hexBox)
 {
     if (!m_portGroup->isOpen() || text.isEmpty())
         return false;
-    QByteArray bytes = hexBox->isChecked() ? hex_text_to_bytes(text) : text_to_bytes(text);
+    QByteArray bytes = withChecksum(chosenChecksum(ui->uart_checksumBox),
+                                    hexBox->isChecked() ? hex_text_to_bytes(text) : text_to_bytes(text));
     // Also in hex mode, and also when no valid pair was typed.
     if (ui->uart_sendnewline_ck->isChecked())
         bytes.append("\r\n", 2);
