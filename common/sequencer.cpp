@@ -31,12 +31,8 @@ void Sequencer::appendPaced(int pauseMs, const QList<std::function<void()>> &ste
 
 void Sequencer::clear()
 {
-    const bool wasBusy = isBusy();
     m_queue.clear();
     m_timer.stop();
-    // Inside a step, runDue() says it when the step returns.
-    if (wasBusy && !m_running)
-        emit finished();
 }
 
 void Sequencer::runDue()
@@ -52,5 +48,4 @@ void Sequencer::runDue()
         }
     }
     m_running = false;
-    emit finished();
 }

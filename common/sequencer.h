@@ -32,10 +32,6 @@ public:
     bool isBusy() const { return m_running || !m_queue.isEmpty(); }
     void clear();
 
-signals:
-    // The last step has run, or clear() dropped what was left.
-    void finished();
-
 private:
     void runDue();
 

@@ -4,8 +4,8 @@
 // and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].
 // Each mode runs in its own process so that the peak memory of one does not hide the others'.
 #include "../support/procstatus.h"
-#include "ptyboard.h"
 #include "common/conversions.h"
+#include "ptyboard.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"

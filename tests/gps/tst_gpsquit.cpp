@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
+#include "common/mytcpserver.h"
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
-#include "common/mytcpserver.h"
 
 #include <QComboBox>
 #include <QPushButton>

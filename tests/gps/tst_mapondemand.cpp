@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../net/loopback.h"
 #include "app/mainwindow.h"
+#include "common/mytcpserver.h"
 #include "scripteddialogs.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
-#include "common/mytcpserver.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scripteddialogs.h"
 #include "common/ciplineedit.h"
+#include "scripteddialogs.h"
 
 #include <QApplication>
 #include <QLabel>

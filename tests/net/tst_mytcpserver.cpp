@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "loopback.h"
 #include "common/mytcpserver.h"
+#include "loopback.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -2,20 +2,20 @@
 #include "tools/gsm/gsmtab.h"
 #include "ui_gsmtab.h"
 
+#include "common/ciplineedit.h"
+#include "common/conversions.h"
 #include "common/dialogs.h"
+#include "common/hexinputmarker.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/sequencer.h"
 #include "common/settingsstore.h"
-#include "common/conversions.h"
-#include "common/hexinputmarker.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
 #include "tools/gsm/atcatalogue.h"
 #include "tools/gsm/gsmencoding.h"
-#include "common/ciplineedit.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>
