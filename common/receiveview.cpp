@@ -90,24 +90,66 @@ QTextDocument *ReceiveView::document() const
 
 void ReceiveView::appendText(const QString &text, bool cutOff)
 {
-    if (text.isEmpty())
-        return;
-    if (cutOff) {
-        m_pendingText = text;
-        m_pendingReplaces = true;
-    } else {
-        m_pendingText += text;
-    }
-    // While insertions wait, only the newest part can ever be shown.
-    if (m_pendingText.size() > 2 * m_maxChars)
-        m_pendingReplaces |= keepTextTail(m_pendingText, m_maxChars, m_maxBlocks);
-    scheduleOrInsert();
+    appendFormatted(text, {}, cutOff);
 }
 
 void ReceiveView::appendLine(const QString &text)
 {
+    appendFormattedLine(text, {});
+}
+
+void ReceiveView::appendFormatted(const QString &text, const FormatRanges &formats, bool cutOff)
+{
+    if (text.isEmpty())
+        return;
+    if (cutOff) {
+        m_pendingText = text;
+        m_pendingFormats = formats;
+        m_pendingReplaces = true;
+    } else {
+        for (QTextLayout::FormatRange range : formats) {
+            range.start += m_pendingText.size();
+            m_pendingFormats.append(range);
+        }
+        m_pendingText += text;
+    }
+    // While insertions wait, only the newest part can ever be shown.
+    if (m_pendingText.size() > 2 * m_maxChars)
+        m_pendingReplaces |= keepPendingTail();
+    scheduleOrInsert();
+}
+
+void ReceiveView::appendFormattedLine(const QString &text, const FormatRanges &formats)
+{
     const bool empty = m_pendingText.isEmpty() && (m_pendingReplaces || m_doc->isEmpty());
-    appendText(empty ? text : QLatin1Char('\n') + text);
+    if (empty) {
+        appendFormatted(text, formats);
+        return;
+    }
+    FormatRanges shifted = formats;
+    for (QTextLayout::FormatRange &range : shifted)
+        ++range.start;
+    appendFormatted(QLatin1Char('\n') + text, shifted);
+}
+
+bool ReceiveView::keepPendingTail()
+{
+    const int before = m_pendingText.size();
+    const bool fills = keepTextTail(m_pendingText, m_maxChars, m_maxBlocks);
+    const int dropped = before - m_pendingText.size();
+    if (dropped == 0 || m_pendingFormats.isEmpty())
+        return fills;
+    // The formats stay on the characters they were given for.
+    FormatRanges kept;
+    for (QTextLayout::FormatRange range : qAsConst(m_pendingFormats)) {
+        const int end = range.start + range.length - dropped;
+        range.start = qMax(0, range.start - dropped);
+        range.length = end - range.start;
+        if (range.length > 0)
+            kept.append(range);
+    }
+    m_pendingFormats = kept;
+    return fills;
 }
 
 void ReceiveView::appendParagraph(const QString &html)
@@ -154,6 +196,7 @@ void ReceiveView::clear()
 {
     m_due->stop();
     m_pendingText.clear();
+    m_pendingFormats.clear();
     m_pendingParas.clear();
     m_pendingParaChars = 0;
     m_pendingReplaces = false;
@@ -184,7 +227,7 @@ void ReceiveView::insertPending()
 
 void ReceiveView::insertPlain(QTextDocument *doc)
 {
-    const bool replaces = keepTextTail(m_pendingText, m_maxChars, m_maxBlocks) || m_pendingReplaces;
+    const bool replaces = keepPendingTail() || m_pendingReplaces;
     m_pendingReplaces = false;
 
     // One edit: dropping the oldest text and adding the new lays the last block out once.
@@ -203,9 +246,24 @@ void ReceiveView::insertPlain(QTextDocument *doc)
         }
     }
     edit.movePosition(QTextCursor::End);
-    edit.insertText(m_pendingText);
+    if (m_pendingFormats.isEmpty() && !m_formatsUsed) {
+        edit.insertText(m_pendingText);
+    } else {
+        m_formatsUsed = true;
+        const QTextCharFormat areaFormat;
+        int at = 0;
+        for (const QTextLayout::FormatRange &range : qAsConst(m_pendingFormats)) {
+            if (range.start > at)
+                edit.insertText(m_pendingText.mid(at, range.start - at), areaFormat);
+            edit.insertText(m_pendingText.mid(range.start, range.length), range.format);
+            at = range.start + range.length;
+        }
+        if (at < m_pendingText.size())
+            edit.insertText(m_pendingText.mid(at), areaFormat);
+    }
     edit.endEditBlock();
     m_pendingText.clear();
+    m_pendingFormats.clear();
 }
 
 void ReceiveView::insertRich(QTextDocument *doc)

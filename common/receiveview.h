@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -25,8 +26,9 @@ class QWidget;
 // - What the area shows is always one unbroken tail of what was appended: text held back is only
 //   ever cut at its beginning, and then replaces the area instead of being joined to it.
 //
-// A stream view continues one stream of plain text (appendText, appendLine); a paragraph view adds
-// one paragraph of markup per event (appendParagraph).
+// A stream view continues one stream of plain text (appendText, appendLine), parts of which may have
+// formats of their own (appendFormatted, appendFormattedLine); a paragraph view adds one paragraph
+// of markup per event (appendParagraph).
 class ReceiveView : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,13 @@ public:
     void appendText(const QString &text, bool cutOff = false);
     // Stream view: text that starts a new line, unless the area is empty.
     void appendLine(const QString &text);
+    // Character formats for parts of a text: ranges over it, in order, not overlapping.
+    using FormatRanges = QVector<QTextLayout::FormatRange>;
+    // Plain view: as appendText, with the parts in formats shown in those, the rest in the area's
+    // own format.
+    void appendFormatted(const QString &text, const FormatRanges &formats, bool cutOff = false);
+    // Stream view: as appendLine, with formats.
+    void appendFormattedLine(const QString &text, const FormatRanges &formats);
     // Rich view: one paragraph of markup, trusted (escape received text before it gets here).
     void appendParagraph(const QString &html);
     // Rich view: several paragraphs at once, oldest first.
@@ -67,6 +76,8 @@ private:
     void scheduleOrInsert();
     void insertPending();
     void insertPlain(QTextDocument *doc);
+    // keepTextTail on the pending text, with its formats.
+    bool keepPendingTail();
     void insertRich(QTextDocument *doc);
     void trimFront(QTextDocument *doc);
     void followEnd();
@@ -77,7 +88,11 @@ private:
     const int m_maxBlocks;
     const bool m_rich;
 
-    QString m_pendingText;      // plain: decoded, not yet inserted
+    QString m_pendingText;         // plain: decoded, not yet inserted
+    FormatRanges m_pendingFormats; // plain: the formatted parts of m_pendingText
+    // Plain: formatted text has gone in, so plain text must name the area's format when it goes in
+    // after it, or it would take on the format of the character before it.
+    bool m_formatsUsed = false;
     QStringList m_pendingParas; // rich: paragraphs not yet inserted
     int m_pendingParaChars = 0;
     bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows

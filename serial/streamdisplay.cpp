@@ -3,28 +3,113 @@
 
 #include "common/receiveview.h"
 
-void StreamDisplay::show(const QByteArray &chunk, bool hex)
+void StreamDisplay::setAnsiColours(bool on)
 {
-    if (!hex) {
-        // Glued to the hex pairs, the first words would read as part of the dump.
-        if (m_afterHex)
-            m_view->appendLine(m_decoder.decode(chunk));
-        else
-            m_view->appendText(m_decoder.decode(chunk));
-        m_afterHex = false;
+    if (on == m_ansiOn)
         return;
-    }
-    m_decoder.reset();
-    m_afterHex = true;
-    // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
-    const int keepBytes = m_view->maxChars() / 3;
-    if (chunk.size() > keepBytes)
-        m_view->appendText(bytes_to_hex_text(chunk.right(keepBytes)), true);
-    else
-        m_view->appendText(bytes_to_hex_text(chunk));
+    endSequences();
+    m_ansiOn = on;
 }
 
-void StreamDisplay::showText(const QString &text)
+void StreamDisplay::show(const QByteArray &chunk, bool hex, const QDateTime &arrival)
 {
-    m_view->appendText(text);
+    if (hex) {
+        showHex(chunk, arrival);
+        return;
+    }
+    const QString text = m_decoder.decode(chunk);
+    // Glued to the hex pairs, the first words would read as part of the dump.
+    const bool ownLine = m_ownLineNext;
+    m_ownLineNext = false;
+    if (ownLine)
+        m_stamper.startLine();
+    QVector<StyledRun> runs;
+    for (const LineStamper::Piece &piece : m_stamper.stamp(text, arrival)) {
+        if (piece.stamp || !m_ansiOn)
+            runs.append({piece.text, AnsiStyle()});
+        else
+            runs += m_ansi.feed(piece.text);
+    }
+    put(runs, ownLine);
+}
+
+void StreamDisplay::showHex(const QByteArray &chunk, const QDateTime &arrival)
+{
+    // The bytes shown as pairs are no text: a sequence they interrupt ends where it came to.
+    endSequences();
+    m_decoder.reset();
+    m_ownLineNext = true;
+    const bool lineOpen = !m_stamper.atLineStart();
+    m_stamper.continueLine();
+    // Three characters per byte: bytes that would be trimmed at once are not rendered at all.
+    const int keepBytes = m_view->maxChars() / 3;
+    const bool cutOff = chunk.size() > keepBytes;
+    QString pairs = bytes_to_hex_text(cutOff ? chunk.right(keepBytes) : chunk);
+    if (!m_stamper.isEnabled()) {
+        m_view->appendText(pairs, cutOff);
+        return;
+    }
+    pairs.prepend(LineStamper::stampOf(arrival));
+    if (lineOpen && !cutOff)
+        m_view->appendLine(pairs);
+    else
+        m_view->appendText(pairs, cutOff);
+}
+
+void StreamDisplay::showText(const QString &text, const QDateTime &at)
+{
+    if (!m_stamper.isEnabled()) {
+        m_stamper.stamp(text, at);
+        m_view->appendText(text);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    // Sent text is not part of the received line under way: it gets lines of its own.
+    const bool lineOpen = !m_stamper.atLineStart();
+    m_stamper.startLine();
+    QVector<StyledRun> runs;
+    for (const LineStamper::Piece &piece : m_stamper.stamp(text, at))
+        runs.append({piece.text, AnsiStyle()});
+    put(runs, lineOpen);
+    m_ownLineNext = !m_stamper.atLineStart();
+}
+
+void StreamDisplay::restart()
+{
+    m_decoder.reset();
+    endSequences();
+}
+
+void StreamDisplay::clear()
+{
+    m_view->clear();
+    m_stamper.startLine();
+    m_ownLineNext = false;
+}
+
+void StreamDisplay::put(const QVector<StyledRun> &runs, bool ownLine)
+{
+    QString text;
+    ReceiveView::FormatRanges formats;
+    if (runs.size() == 1 && runs.first().style.isPlain()) {
+        text = runs.first().text;
+    } else {
+        for (const StyledRun &run : runs) {
+            if (!run.style.isPlain())
+                formats.append({text.size(), run.text.size(), charFormatOf(run.style)});
+            text += run.text;
+        }
+    }
+    if (ownLine)
+        m_view->appendFormattedLine(text, formats);
+    else
+        m_view->appendFormatted(text, formats);
+}
+
+void StreamDisplay::endSequences()
+{
+    if (m_ansi.hasPending())
+        put(m_ansi.takePending());
+    m_ansi.reset();
 }

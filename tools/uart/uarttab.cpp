@@ -17,6 +17,7 @@
 #include "serial/streamdisplay.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -68,8 +69,14 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     // Each takes the chunk in the order of the receive steps: send back and count, record, show.
     connect(m_portGroup, &SerialPortGroup::received, this, &UartTab::uart_read);
     connect(m_portGroup, &SerialPortGroup::received, m_recorder, &ReceiveRecorder::record);
-    connect(m_portGroup, &SerialPortGroup::received, this,
-            [this](const QByteArray &chunk) { m_display->show(chunk, ui->uart_recvHex_ck->isChecked()); });
+    connect(m_portGroup, &SerialPortGroup::received, this, [this](const QByteArray &chunk) {
+        // Read just now: the time stamps take this as the bytes' arrival.
+        m_display->show(chunk, ui->uart_recvHex_ck->isChecked(), QDateTime::currentDateTime());
+    });
+    connect(ui->uart_timestampCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_display->setTimeStamps(on); });
+    connect(ui->uart_ansiCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_display->setAnsiColours(on); });
     connect(m_sendTimer, &QTimer::timeout, this, &UartTab::uart_sendtimeout);
     connect(m_cycleTimer, &QTimer::timeout, this, &UartTab::uart_cycletimeout);
     uart_set_port_controls(false);
@@ -85,6 +92,8 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
         sendOnCtrlReturn(m_presetEdits[i], presetButtons[i]);
     }
     remember(settings);
+    m_display->setTimeStamps(ui->uart_timestampCheck->isChecked());
+    m_display->setAnsiColours(ui->uart_ansiCheck->isChecked());
 }
 
 void UartTab::remember(SettingsStore *store)
@@ -93,6 +102,8 @@ void UartTab::remember(SettingsStore *store)
     const SettingsGroup s(store, QStringLiteral("uart"));
     m_portGroup->remember(s);
     s.add("receiveHex", ui->uart_recvHex_ck);
+    s.add("timestamps", ui->uart_timestampCheck);
+    s.add("ansiColours", ui->uart_ansiCheck);
     s.add("sendBack", ui->uart_revecho);
     s.add("echo", ui->uart_echo);
     s.add("clearAfterSend", ui->uart_send_clean);
@@ -167,7 +178,7 @@ void UartTab::uart_read(const QByteArray &chunk)
 
 void UartTab::on_uart_recv_cleanButton_clicked()
 {
-    m_display->view()->clear();
+    m_display->clear();
 }
 
 void UartTab::on_uart_recv_cleannumButton_clicked()
@@ -249,7 +260,7 @@ void UartTab::echo(const QByteArray &bytes)
 {
     // Sent data goes after what has been received so far, like received data: inserting it at a
     // place the user clicked would split the received stream, and over a selection delete part of it.
-    m_display->showText(bytes_to_text(bytes));
+    m_display->showText(bytes_to_text(bytes), QDateTime::currentDateTime());
 }
 
 void UartTab::on_uart_sendButton_clicked()
