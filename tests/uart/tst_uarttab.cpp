@@ -2,8 +2,10 @@
 #include "boardlistener.h"
 #include "common/checksum.h"
 #include "common/conversions.h"
+#include "common/settingsstore.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
+#include "serial/ansiparser.h"
 #include "serial/portlists.h"
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -55,6 +58,8 @@ private slots:
     void receiveDisplay_data();
     void receiveDisplay();
     void textAfterHexStartsALine();
+    void stampsAndColours();
+    void displayChoicesRemembered();
     void receiveAreaBounds();
     void echoBackAndStatistics();
     void receiveToFile_data();
@@ -70,6 +75,7 @@ private:
     void closePort();
     bool isOpen() { return m_tab->portGroup()->isOpen(); }
     QString shown() { return child<QPlainTextEdit>("uart_recvEdit")->toPlainText(); }
+    QTextCharFormat formatOf(const QString &word);
     // Writes from the board and waits until the tab has taken all of it in one or more polls.
     void boardSends(const QByteArray &bytes);
     QString writeFile(const QString &name, const QByteArray &content);
@@ -600,6 +606,94 @@ void TestUartTab::textAfterHexStartsALine()
     hex->setChecked(false);
     boardSends("go");
     QTRY_COMPARE(shown(), QStringLiteral("go"));
+}
+
+QTextCharFormat TestUartTab::formatOf(const QString &word)
+{
+    auto *area = child<QPlainTextEdit>("uart_recvEdit");
+    const int at = area->toPlainText().indexOf(word);
+    if (at < 0)
+        return QTextCharFormat();
+    QTextCursor c(area->document());
+    c.setPosition(at + 1);
+    return c.charFormat();
+}
+
+// A board's coloured log with time stamps on: coloured lines, each with its stamp, and the raw
+// bytes in the record file.
+void TestUartTab::stampsAndColours()
+{
+    auto *stamps = child<QCheckBox>("uart_timestampCheck");
+    QVERIFY(!stamps->isChecked());
+    QVERIFY(child<QCheckBox>("uart_ansiCheck")->isChecked());
+    stamps->setChecked(true);
+    QTemporaryDir dir;
+    const QString record = dir.filePath("log.bin");
+    QVERIFY(QFile(record).open(QIODevice::WriteOnly));
+    child<QLineEdit>("uart_fileEdit")->setText(record);
+    openPort();
+    child<QCheckBox>("uart_file_ck")->setChecked(true);
+    QVERIFY(child<QCheckBox>("uart_file_ck")->isChecked());
+
+    const QByteArray log = "\x1b[0;32mI (31) boot: ready\x1b[0m\r\n"
+                           "\x1b[1;31mE (42) wifi: failed\x1b[0m\r\n"
+                           "\x1b]0;esp32\x07plain tail\r\n";
+    // Cut inside the first sequence.
+    boardSends(log.left(4));
+    boardSends(log.mid(4));
+    QTRY_VERIFY(shown().endsWith(QLatin1String("plain tail\n")));
+
+    const QRegularExpression form(QStringLiteral("^\\[(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\] (.*)$"));
+    const QStringList lines = shown().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList bodies{"I (31) boot: ready", "E (42) wifi: failed", "plain tail"};
+    QCOMPARE(lines.size(), bodies.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = form.match(lines.at(i));
+        QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
+        QCOMPARE(m.captured(2), bodies.at(i));
+        // The time the line came, as a clock shows it.
+        const int off =
+            QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz")).msecsTo(QTime::currentTime());
+        QVERIFY2(qAbs(off) < 60000 || qAbs(off) > 86340000, qPrintable(m.captured(1)));
+    }
+
+    QCOMPARE(formatOf(QStringLiteral("boot")).foreground().color(), ansiColour(2));
+    const QTextCharFormat failed = formatOf(QStringLiteral("failed"));
+    QCOMPARE(failed.foreground().color(), ansiColour(1));
+    QCOMPARE(failed.fontWeight(), int(QFont::Bold));
+    QVERIFY(!formatOf(QStringLiteral("tail")).hasProperty(QTextFormat::ForegroundBrush));
+    QVERIFY(!formatOf(QStringLiteral("] I")).hasProperty(QTextFormat::ForegroundBrush));
+
+    m_tab->flushReceiveFile();
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), log);
+}
+
+// Both boxes are kept between runs, and the display follows what was restored.
+void TestUartTab::displayChoicesRemembered()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pelmora.conf");
+    {
+        SettingsStore store(file);
+        UartTab tab(m_lists, &store);
+        QCOMPARE(store.values().value("uart/timestamps"), QStringLiteral("false"));
+        QCOMPARE(store.values().value("uart/ansiColours"), QStringLiteral("true"));
+        tab.findChild<QCheckBox *>("uart_timestampCheck")->setChecked(true);
+        tab.findChild<QCheckBox *>("uart_ansiCheck")->setChecked(false);
+        QVERIFY(store.save());
+    }
+    SettingsStore store(file);
+    delete m_tab;
+    m_tab = new UartTab(m_lists, &store);
+    QVERIFY(child<QCheckBox>("uart_timestampCheck")->isChecked());
+    QVERIFY(!child<QCheckBox>("uart_ansiCheck")->isChecked());
+    openPort();
+    boardSends("\x1b[32mok\n");
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] \x1b\\[32mok\n$"))
+                    .match(shown())
+                    .hasMatch());
 }
 
 void TestUartTab::receiveAreaBounds()
