@@ -4,25 +4,13 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QStringList>
+#include <QVarLengthArray>
 
 namespace {
 
 const QChar kEsc(0x1B);
 
-// A parameter of an SGR sequence: no digits count as 0; long numbers stay out of the codes' range.
-int sgrNumber(const QString &digits)
-{
-    int n = 0;
-    for (const QChar c : digits) {
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return -1;
-        n = qMin(n * 10 + (c.unicode() - '0'), 100000);
-    }
-    return n;
-}
-
-bool inRange(ushort u, ushort low, ushort high)
+bool inRange(int u, int low, int high)
 {
     return u >= low && u <= high;
 }
@@ -49,64 +37,64 @@ QTextCharFormat charFormatOf(const AnsiStyle &style)
     return format;
 }
 
-QVector<StyledRun> AnsiParser::feed(const QString &text)
+void AnsiParser::feed(const QString &text, QVector<StyledRun> &runs)
 {
-    QVector<StyledRun> runs;
     const int n = text.size();
     int i = 0;
+    int from = 0; // where the sequence under way starts in text; 0 when it began before
     while (i < n) {
         if (m_state == State::Text) {
             const int at = text.indexOf(kEsc, i);
             if (at < 0) {
                 emitText(runs, i == 0 ? text : text.mid(i));
-                break;
+                return;
             }
             if (at > i)
                 emitText(runs, text.mid(i, at - i));
             m_state = State::Escape;
-            m_sequence = kEsc;
+            from = at;
             i = at + 1;
             continue;
         }
-        const QChar c = text.at(i);
         const State was = m_state;
-        switch (step(c)) {
-        case Step::More:
-            m_sequence += c;
-            ++i;
-            if (m_sequence.size() >= kLongestSequence)
-                runs += takePending();
-            break;
-        case Step::Done:
-            m_sequence += c;
-            ++i;
-            if (was == State::Csi)
-                finishCsi();
-            m_sequence.clear();
+        const Step step = this->step(text.at(i));
+        if (step == Step::Malformed) {
+            // Shown as it is; the character after it is looked at again, as text or as the start
+            // of a new sequence.
+            m_carried.append(text.constData() + from, i - from);
+            takePending(runs);
+            continue;
+        }
+        ++i;
+        if (step == Step::Done) {
+            if (was == State::Csi && m_carried.isEmpty()) {
+                finishCsi(QStringView(text).mid(from, i - from));
+            } else if (was == State::Csi) {
+                m_carried.append(text.constData() + from, i - from);
+                finishCsi(m_carried);
+            }
+            m_carried.clear();
             m_state = State::Text;
-            break;
-        case Step::Malformed:
-            // The character after it is looked at again, as text or as a new sequence.
-            runs += takePending();
-            break;
+        } else if (m_carried.size() + i - from >= kLongestSequence) {
+            m_carried.append(text.constData() + from, i - from);
+            takePending(runs);
         }
     }
-    return runs;
+    if (m_state != State::Text)
+        m_carried.append(text.constData() + from, n - from);
 }
 
-QVector<StyledRun> AnsiParser::takePending()
+void AnsiParser::takePending(QVector<StyledRun> &runs)
 {
-    QVector<StyledRun> runs;
-    if (!m_sequence.isEmpty())
-        emitText(runs, m_sequence);
-    m_sequence.clear();
+    if (!m_carried.isEmpty())
+        emitText(runs, m_carried);
+    m_carried.clear();
     m_state = State::Text;
-    return runs;
 }
 
 void AnsiParser::reset()
 {
-    m_sequence.clear();
+    m_carried.clear();
     m_state = State::Text;
     m_style = AnsiStyle();
 }
@@ -118,6 +106,7 @@ AnsiParser::Step AnsiParser::step(QChar c)
     case State::Escape:
         if (u == '[') {
             m_state = State::Csi;
+            m_csiIntermediate = false;
             return Step::More;
         }
         if (u == ']' || u == 'P' || u == 'X' || u == '^' || u == '_') {
@@ -136,9 +125,11 @@ AnsiParser::Step AnsiParser::step(QChar c)
     case State::Csi:
         // Parameter bytes, then intermediate bytes, then the final byte.
         if (inRange(u, 0x30, 0x3F))
-            return inRange(m_sequence.back().unicode(), 0x20, 0x2F) ? Step::Malformed : Step::More;
-        if (inRange(u, 0x20, 0x2F))
+            return m_csiIntermediate ? Step::Malformed : Step::More;
+        if (inRange(u, 0x20, 0x2F)) {
+            m_csiIntermediate = true;
             return Step::More;
+        }
         return inRange(u, 0x40, 0x7E) ? Step::Done : Step::Malformed;
     case State::String:
         if (u == 0x07)
@@ -156,31 +147,46 @@ AnsiParser::Step AnsiParser::step(QChar c)
     return Step::Malformed;
 }
 
-void AnsiParser::finishCsi()
+void AnsiParser::finishCsi(QStringView sequence)
 {
-    // ESC [ parameters m; a private marker or an intermediate byte makes it some other sequence.
-    if (m_sequence.back() != QLatin1Char('m'))
-        return;
-    const QString params = m_sequence.mid(2, m_sequence.size() - 3);
-    for (const QChar c : params) {
-        if (!c.isDigit() && c != QLatin1Char(';') && c != QLatin1Char(':'))
-            return;
-    }
-    applySgr(params);
+    if (sequence.back() == QLatin1Char('m'))
+        applySgr(sequence.mid(2, sequence.size() - 3));
 }
 
-void AnsiParser::applySgr(const QString &params)
+void AnsiParser::applySgr(QStringView params)
 {
-    const QStringList parts = params.split(QLatin1Char(';'));
+    // The parameters, each a code (no digits: 0) and whether sub-parameters followed it after ':'.
+    struct Parameter
+    {
+        int code;
+        bool withSub;
+    };
+    QVarLengthArray<Parameter, 16> parts;
+    Parameter part{0, false};
+    for (const QChar c : params) {
+        const ushort u = c.unicode();
+        if (u == ';') {
+            parts.append(part);
+            part = {0, false};
+        } else if (u == ':') {
+            part.withSub = true;
+        } else if (inRange(u, '0', '9')) {
+            if (!part.withSub)
+                part.code = qMin(part.code * 10 + (u - '0'), 100000);
+        } else {
+            // A private marker or an intermediate byte: some other sequence that ends in m.
+            return;
+        }
+    }
+    parts.append(part);
+
     for (int k = 0; k < parts.size(); ++k) {
-        const QString &part = parts.at(k);
-        const int colon = part.indexOf(QLatin1Char(':'));
-        const int code = sgrNumber(colon < 0 ? part : part.left(colon));
+        const int code = parts.at(k).code;
         if (code == 38 || code == 48 || code == 58) {
             // An extended colour: its arguments follow in the same part (38:5:n) or in the next
             // ones (38;5;n and 38;2;r;g;b), and are no codes of their own.
-            if (colon < 0) {
-                const int kind = k + 1 < parts.size() ? sgrNumber(parts.at(k + 1)) : -1;
+            if (!parts.at(k).withSub) {
+                const int kind = k + 1 < parts.size() ? parts.at(k + 1).code : -1;
                 k += kind == 5 ? 2 : kind == 2 ? 4 : 1;
             }
             continue;
@@ -191,17 +197,17 @@ void AnsiParser::applySgr(const QString &params)
             m_style.bold = true;
         else if (code == 22)
             m_style.bold = false;
-        else if (inRange(ushort(code), 30, 37))
+        else if (inRange(code, 30, 37))
             m_style.foreground = qint8(code - 30);
         else if (code == 39)
             m_style.foreground = -1;
-        else if (inRange(ushort(code), 40, 47))
+        else if (inRange(code, 40, 47))
             m_style.background = qint8(code - 40);
         else if (code == 49)
             m_style.background = -1;
-        else if (inRange(ushort(code), 90, 97))
+        else if (inRange(code, 90, 97))
             m_style.foreground = qint8(code - 90 + 8);
-        else if (inRange(ushort(code), 100, 107))
+        else if (inRange(code, 100, 107))
             m_style.background = qint8(code - 100 + 8);
     }
 }

@@ -51,25 +51,28 @@ class AnsiParser
 public:
     static constexpr int kLongestSequence = 64;
 
-    QVector<StyledRun> feed(const QString &text);
+    // Appends the runs of text to runs (joined to its last run when the style is the same).
+    void feed(const QString &text, QVector<StyledRun> &runs);
     // What has arrived of an unfinished sequence, given up: shown as it is, in the current style.
-    QVector<StyledRun> takePending();
+    void takePending(QVector<StyledRun> &runs);
     // Back to plain text, with nothing pending.
     void reset();
 
     const AnsiStyle &style() const { return m_style; }
-    bool hasPending() const { return !m_sequence.isEmpty(); }
+    bool hasPending() const { return m_state != State::Text; }
 
 private:
     enum class State { Text, Escape, EscapeIntermediate, Csi, String, StringEscape };
     enum class Step { More, Done, Malformed };
 
     Step step(QChar c);
-    void finishCsi();
-    void applySgr(const QString &params);
+    // sequence: from its ESC to its final byte.
+    void finishCsi(QStringView sequence);
+    void applySgr(QStringView params);
     void emitText(QVector<StyledRun> &runs, const QString &text) const;
 
     State m_state = State::Text;
-    QString m_sequence; // the unfinished sequence, from its ESC
+    bool m_csiIntermediate = false; // an intermediate byte came: no more parameter bytes
+    QString m_carried;              // the start of an unfinished sequence from earlier text
     AnsiStyle m_style;
 };

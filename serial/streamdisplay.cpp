@@ -28,7 +28,7 @@ void StreamDisplay::show(const QByteArray &chunk, bool hex, const QDateTime &arr
         if (piece.stamp || !m_ansiOn)
             runs.append({piece.text, AnsiStyle()});
         else
-            runs += m_ansi.feed(piece.text);
+            m_ansi.feed(piece.text, runs);
     }
     put(runs, ownLine);
 }
@@ -95,9 +95,17 @@ void StreamDisplay::put(const QVector<StyledRun> &runs, bool ownLine)
     if (runs.size() == 1 && runs.first().style.isPlain()) {
         text = runs.first().text;
     } else {
-        for (const StyledRun &run : runs) {
+        // Under a flood only the newest text can be shown: what is older than twice the area is
+        // not put together at all.
+        int first = runs.size();
+        int size = 0;
+        while (first > 0 && size < 2 * m_view->maxChars())
+            size += runs.at(--first).text.size();
+        text.reserve(size);
+        for (int i = first; i < runs.size(); ++i) {
+            const StyledRun &run = runs.at(i);
             if (!run.style.isPlain())
-                formats.append({text.size(), run.text.size(), charFormatOf(run.style)});
+                formats.append({text.size(), run.text.size(), formatOf(run.style)});
             text += run.text;
         }
     }
@@ -107,9 +115,21 @@ void StreamDisplay::put(const QVector<StyledRun> &runs, bool ownLine)
         m_view->appendFormatted(text, formats);
 }
 
+const QTextCharFormat &StreamDisplay::formatOf(const AnsiStyle &style)
+{
+    const int key = ((style.foreground + 1) * 17 + style.background + 1) * 2 + int(style.bold);
+    auto it = m_formats.find(key);
+    if (it == m_formats.end())
+        it = m_formats.insert(key, charFormatOf(style));
+    return *it;
+}
+
 void StreamDisplay::endSequences()
 {
-    if (m_ansi.hasPending())
-        put(m_ansi.takePending());
+    if (m_ansi.hasPending()) {
+        QVector<StyledRun> runs;
+        m_ansi.takePending(runs);
+        put(runs);
+    }
     m_ansi.reset();
 }

@@ -6,6 +6,7 @@
 #include "serial/linestamper.h"
 
 #include <QDateTime>
+#include <QHash>
 
 class ReceiveView;
 
@@ -52,10 +53,12 @@ private:
     void put(const QVector<StyledRun> &runs, bool ownLine = false);
     // Shows what has come of an unfinished escape sequence and starts the colours plain.
     void endSequences();
+    const QTextCharFormat &formatOf(const AnsiStyle &style);
 
     ReceiveView *m_view;
     Gb18030StreamDecoder m_decoder;
     AnsiParser m_ansi;
+    QHash<int, QTextCharFormat> m_formats; // made once per style
     LineStamper m_stamper;
     bool m_ansiOn = false;
     // The next text starts a line of its own: it follows a hex dump or a stamped echo.

@@ -3,6 +3,8 @@
 // receive pane) shows it, and reports what was drained, how long the event loop was held up at most
 // and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].
 // Each mode runs in its own process so that the peak memory of one does not hide the others'.
+// The mode "colour" floods the serial assistant with a coloured log (ESP-IDF style SGR sequences
+// around every line) while it shows colours and time stamps.
 #include "../support/procstatus.h"
 #include "common/conversions.h"
 #include "ptyboard.h"
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -36,15 +39,20 @@
 
 namespace {
 
-// Log-like lines with some Chinese in them, as GB18030, a megabyte of them.
-QByteArray sampleData()
+// Log-like lines with some Chinese in them, as GB18030, a megabyte of them; coloured: each line in
+// the colour of its level, as ESP-IDF writes them.
+QByteArray sampleData(bool coloured = false)
 {
     QByteArray out;
     const QByteArray chinese("\xCE\xC2\xB6\xC8", 4); // "温度"
-    for (int i = 0; out.size() < (1 << 20); ++i)
-        out += "12:00:" + QByteArray::number(i % 60) + "." + QByteArray::number(i % 1000) +
-               " adc=" + QByteArray::number(i * 37 % 4096) + " " + chinese + "=" +
-               QByteArray::number(i % 50) + ".5 status=OK\r\n";
+    const char *const levels[3] = {"\x1b[0;32mI", "\x1b[0;33mW", "\x1b[0;31mE"};
+    for (int i = 0; out.size() < (1 << 20); ++i) {
+        const QByteArray line = "12:00:" + QByteArray::number(i % 60) + "." + QByteArray::number(i % 1000) +
+                                " adc=" + QByteArray::number(i * 37 % 4096) + " " + chinese + "=" +
+                                QByteArray::number(i % 50) + ".5 status=OK";
+        out += coloured ? levels[i % 3] + (" (" + QByteArray::number(i) + ") " + line + "\x1b[0m\r\n")
+                        : line + "\r\n";
+    }
     return out;
 }
 
@@ -52,9 +60,9 @@ QByteArray sampleData()
 class Writer
 {
 public:
-    Writer(int fd, qint64 total)
-        : m_thread([fd, total, this] {
-            const QByteArray data = sampleData();
+    Writer(int fd, qint64 total, bool coloured = false)
+        : m_thread([fd, total, coloured, this] {
+            const QByteArray data = sampleData(coloured);
             qint64 left = total;
             qint64 offset = 0;
             while (left > 0 && !m_stop) {
@@ -203,6 +211,8 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         box->setCurrentIndex(box->findText(board.path()));
         tab->findChild<QCheckBox *>(QStringLiteral("uart_recvHex_ck"))
             ->setChecked(mode == QLatin1String("hex"));
+        tab->findChild<QCheckBox *>(QStringLiteral("uart_timestampCheck"))
+            ->setChecked(mode == QLatin1String("colour"));
         tab->findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
         if (!tab->portGroup()->isOpen())
             qFatal("cannot open %s", qPrintable(board.path()));
@@ -221,7 +231,7 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
     clock.start();
     ticker.start(1);
     {
-        Writer writer(board.masterFd(), total);
+        Writer writer(board.masterFd(), total, mode == QLatin1String("colour"));
         while (received() < quint64(total)) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
             if (r.rssKb.size() < 3 && received() >= quint64(total / 4 * (r.rssKb.size() + 1)))
@@ -244,10 +254,22 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         const QString shown =
             tab->findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"))->toPlainText();
         r.areaChars = shown.size();
-        const QByteArray data = sampleData();
-        const QByteArray last = data.mid(int(total % data.size()) - 200, 200);
-        const QString expected = mode == QLatin1String("hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
-        r.tailShown = shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        if (mode == QLatin1String("colour")) {
+            // The last whole line, without its sequences, near the end.
+            const QByteArray data = sampleData(true);
+            const int lineEnd = data.lastIndexOf('\n', int(total % data.size()) - 1);
+            const int lineStart = data.lastIndexOf('\n', lineEnd - 1) + 1;
+            QString line = bytes_to_text(data.mid(lineStart, lineEnd - lineStart - 1));
+            line.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+            r.tailShown = shown.right(400).contains(line + QLatin1Char('\n'));
+        } else {
+            const QByteArray data = sampleData();
+            const QByteArray last = data.mid(int(total % data.size()) - 200, 200);
+            const QString expected =
+                mode == QLatin1String("hex") ? bytes_to_hex_text(last) : bytes_to_text(last);
+            r.tailShown =
+                shown.endsWith(QString(expected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        }
     }
     if (gsm) {
         QElapsedTimer settle;
@@ -300,7 +322,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const QStringList modes = group == QLatin1String("gsm")
                                   ? QStringList{"plain", "gsm-text", "gsm-stamps", "gsm-hex"}
-                                  : QStringList{"plain", "poll-only", "text", "hex"};
+                                  : QStringList{"plain", "poll-only", "text", "hex", "colour"};
     for (const QString &mode : modes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

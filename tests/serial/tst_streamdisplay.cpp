@@ -108,6 +108,7 @@ void TestStreamDisplay::sgr_data()
     QTest::newRow("style continues over lines") << esc + "[36mone\ntwo" << QStringLiteral("{f6:one\ntwo}");
     QTest::newRow("extended colours skip their arguments")
         << esc + "[38;5;31mx" + esc + "[48;2;1;32;1;1mz" + esc + "[38:5:41;4my" << QStringLiteral("x{B:zy}");
+    QTest::newRow("numbers too big for any code") << esc + "[65567;4294967327mx" << QStringLiteral("x");
     QTest::newRow("other CSI sequences are dropped")
         << "a" + esc + "[2Kb" + esc + "[?25lc" + esc + "[1;2Hd" + esc + "[>4;2me" + esc + "[0 q"
         << QStringLiteral("abcde");
@@ -138,13 +139,16 @@ void TestStreamDisplay::sgr()
     QFETCH(QString, runs);
     {
         AnsiParser parser;
-        QCOMPARE(describe(parser.feed(input)), runs);
+        QVector<StyledRun> got;
+        parser.feed(input, got);
+        QCOMPARE(describe(got), runs);
         QVERIFY(!parser.hasPending());
     }
     for (int cut = 1; cut < input.size(); ++cut) {
         AnsiParser parser;
-        QVector<StyledRun> got = parser.feed(input.left(cut));
-        got += parser.feed(input.mid(cut));
+        QVector<StyledRun> got;
+        parser.feed(input.left(cut), got);
+        parser.feed(input.mid(cut), got);
         QVERIFY2(describe(got) == runs,
                  qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(describe(got))));
     }
