@@ -66,8 +66,8 @@ bool useLanguageAskedFor(const QStringList &arguments)
     return true;
 }
 
-// A source text in every interface language: Chinese, the source language, and English. Outside
-// the anonymous namespace, where the resource's initializer is declared.
+// A source text in every interface language: Chinese, the source language, and English. Not in
+// the anonymous namespace: Q_INIT_RESOURCE declares its function in the enclosing one.
 static QStringList everyTranslation(const char *context, const char *source)
 {
     static QTranslator english;

@@ -72,7 +72,7 @@ public:
     struct TranslatedText
     {
         const char *context;
-        const char *source; // none: the default is the widget's text alone
+        const char *source; // null: the default is the widget's text alone
     };
     // How a source text reads in every interface language, the source language too. The languages
     // are known above the store; until this is set only the source text and its translation into
