@@ -1540,7 +1540,7 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
     <message>
         <source>流控:</source>
-        <translation>Flow control:</translation>
+        <translation>Flow:</translation>
     </message>
 </context>
 <context>
@@ -2152,7 +2152,7 @@ The port does not exist.</translation>
     </message>
     <message>
         <source>流控:</source>
-        <translation>Flow control:</translation>
+        <translation>Flow:</translation>
     </message>
     <message>
         <source>时间戳</source>
