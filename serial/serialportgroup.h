@@ -34,6 +34,8 @@ public:
         QCheckBox *reconnect = nullptr;      // "出错重连"; without it there is no reconnect
         // Tabs with a reconnect name the missing port in their open failure message.
         bool emptyNameMessage = false;
+        // None, hardware (RTS/CTS), software (XON/XOFF); applied at open and while open.
+        QComboBox *flowControlBox = nullptr;
     };
 
     // dialogParent is the widget message boxes are parented to.
@@ -56,9 +58,10 @@ public:
     // The device of the open port has gone: close it and tell the user.
     void handleRemoval();
 
+    // The baud list takes any rate from kMinBaudRate to kMaxBaudRate typed into it.
     static void fillSettingsLists(const Widgets &w);
 
-    // Keeps the port's name, its four settings and the tab's two boxes between runs.
+    // Keeps the port's name, its settings and the tab's two boxes between runs.
     void remember(const SettingsGroup &settings);
 
 signals:
@@ -77,6 +80,8 @@ private:
     void open(bool automatic);
     void close();
     void readWaiting();
+    void takeBaudRate(const QString &text);
+    void applyFlowControl();
     // The open failure's message with the system's reason and what the user can do about it.
     QString withCause(const QString &text, const OpenFailure &failure) const;
 
