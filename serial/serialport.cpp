@@ -147,8 +147,9 @@ namespace {
 
 QSerialPort::FlowControl qtFlowControl(int flow)
 {
-    return flow == 1 ? QSerialPort::HardwareControl : flow == 2 ? QSerialPort::SoftwareControl
-                                                                : QSerialPort::NoFlowControl;
+    return flow == 1   ? QSerialPort::HardwareControl
+           : flow == 2 ? QSerialPort::SoftwareControl
+                       : QSerialPort::NoFlowControl;
 }
 
 } // namespace

@@ -194,15 +194,21 @@ void SerialPortGroup::applyFlowControl()
     const int flow = m_w.flowControlBox->currentData().toInt();
     if (m_port->setFlowControl(flow))
         return;
-    Dialogs::information(m_dialogParent, tr(kErrorTitle), tr("设置流控失败：%1").arg(m_port->lastLineError()));
+    Dialogs::information(m_dialogParent, tr(kErrorTitle),
+                         tr("设置流控失败：%1").arg(m_port->lastLineError()));
 }
 
 void SerialPortGroup::open(bool automatic)
 {
-    // A rate left half typed opens with the last whole one, which the list then shows.
-    if (!typedRate(m_w.baudRateBox, m_w.baudRateBox->currentText()))
-        m_w.baudRateBox->setEditText(QString::number(m_port->settings().baudRate));
     const QString name = m_w.portBox->currentText();
+    // The port would open with an earlier rate than the one the list shows.
+    if (!typedRate(m_w.baudRateBox, m_w.baudRateBox->currentText())) {
+        if (!automatic)
+            Dialogs::information(m_dialogParent, tr(kErrorTitle),
+                                 tr("打开端口失败：\n波特率须为%1到%2之间的整数。")
+                                     .arg(QString::number(kMinBaudRate), QString::number(kMaxBaudRate)));
+        return;
+    }
     m_port->setPortName(name);
     if (m_port->open()) {
         // A port that is open again is no longer lost; a later removal marks it anew.

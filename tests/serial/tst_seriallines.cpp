@@ -18,8 +18,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
-#include <cerrno>
 #include <asm/termbits.h>
+#include <cerrno>
 #include <sys/ioctl.h>
 
 namespace {
@@ -344,8 +344,8 @@ void TestSerialLines::refusedOperationIsSaidOnce_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("said");
-    QTest::newRow("lines unreadable") << quint64(TIOCMGET) << ENOTTY << QString()
-                                      << "读取控制线状态失败：Inappropriate ioctl for device";
+    QTest::newRow("lines unreadable")
+        << quint64(TIOCMGET) << ENOTTY << QString() << "读取控制线状态失败：Inappropriate ioctl for device";
     QTest::newRow("DTR refused") << quint64(TIOCMBIC) << EINVAL << "uart_dtrCheck"
                                  << "设置DTR失败：Invalid argument";
     QTest::newRow("RTS pulse refused") << quint64(TIOCMBIC) << EINVAL << "uart_rtsPulseButton"
@@ -417,7 +417,8 @@ void TestSerialLines::refusedRateFailsTheOpen()
     baud->setEditText("250000");
     // The driver takes no speed it is asked for.
     LineStandIn::refuse(TCSETS2, EINVAL);
-    child<QComboBox>("uart_portBox")->setCurrentIndex(child<QComboBox>("uart_portBox")->findText(m_boardPath));
+    child<QComboBox>("uart_portBox")
+        ->setCurrentIndex(child<QComboBox>("uart_portBox")->findText(m_boardPath));
     child<QPushButton>("uart_OpenCloseButton")->click();
     QVERIFY(!group()->isOpen());
     QCOMPARE(m_dialogs->messages(), QStringList{kOpenFailed + QStringLiteral("\n\nInvalid argument")});

@@ -67,8 +67,8 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     m_portGroup = new SerialPortGroup(w, lists, this);
     m_lineControls = new LineControls({ui->uart_dtrCheck, ui->uart_rtsCheck, ui->uart_dtrPulseButton,
                                        ui->uart_rtsPulseButton, ui->uart_pulseMsBox, ui->uart_breakButton,
-                                       ui->uart_breakMsBox, ui->uart_ctsLamp, ui->uart_dsrLamp, ui->uart_dcdLamp,
-                                       ui->uart_riLamp, ui->uart_linesStatus},
+                                       ui->uart_breakMsBox, ui->uart_ctsLamp, ui->uart_dsrLamp,
+                                       ui->uart_dcdLamp, ui->uart_riLamp, ui->uart_linesStatus},
                                       m_portGroup);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &UartTab::uart_set_port_controls);
     connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });
