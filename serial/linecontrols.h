@@ -24,7 +24,7 @@ class SettingsGroup;
 //   closed is applied at the next opening.
 // - A pulse inverts its line for the pulse length and restores it; a BREAK holds the line low for
 //   the break length. Both are timed on the event loop, so nothing else waits meanwhile.
-// - The lamps carry a bool property "lit" and follow the lines within SerialPort::kLinesPollMs;
+// - The lamps carry a bool property "lit" and follow the lines within SerialPort::kWatchMs;
 //   they go out when the port closes.
 // - An operation the driver refuses (a pseudo terminal has no lines at all) is said on the status
 //   line, with the system's reason, once per opening and kind of operation, and not on every

@@ -17,12 +17,15 @@
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
-    , m_linesTimer(new QTimer(this))
+    , m_watchTimer(new QTimer(this))
 {
-    m_linesTimer->setInterval(kLinesPollMs);
+    m_watchTimer->setInterval(kWatchMs);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { m_failedReads = 0; });
-    connect(m_linesTimer, &QTimer::timeout, this, &SerialPort::pollLines);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        m_failedReads = 0;
+        emit readyRead();
+    });
+    connect(m_watchTimer, &QTimer::timeout, this, &SerialPort::watch);
 }
 
 QString SerialPort::locationOf(const QString &name)
@@ -55,11 +58,12 @@ bool SerialPort::open()
     rememberLine();
     m_breakOn = false;
     m_linesKnown = false;
+    m_linesRefused = false;
     if (!applySettings()) {
         m_port.close();
         return false;
     }
-    startLinesWatch();
+    m_watchTimer->start();
     return true;
 }
 
@@ -201,7 +205,7 @@ void SerialPort::close()
     if (m_breakOn && m_port.isOpen())
         setBreak(false);
     m_breakOn = false;
-    m_linesTimer->stop();
+    m_watchTimer->stop();
     m_port.close();
     m_lost = false;
     ++m_openings;
@@ -252,31 +256,32 @@ bool SerialPort::readLines(ModemLines *lines)
 void SerialPort::setLinesWatched(bool watched)
 {
     m_linesWatched = watched;
-    if (watched)
-        startLinesWatch();
-    else
-        m_linesTimer->stop();
 }
 
-void SerialPort::startLinesWatch()
+void SerialPort::watch()
 {
-    if (m_linesWatched && m_port.isOpen())
-        m_linesTimer->start();
+    if (!m_port.isOpen()) {
+        m_watchTimer->stop();
+        return;
+    }
+    // The same check as before every read: removal is also seen on a line that stays silent.
+    if (bytesAvailable() < 0)
+        return;
+    if (m_linesWatched)
+        pollLines();
 }
 
 void SerialPort::pollLines()
 {
-    if (!m_port.isOpen() || m_lost || !m_linesWatched) {
-        m_linesTimer->stop();
+    if (!m_port.isOpen() || m_lost || m_linesRefused)
         return;
-    }
     ModemLines now;
     if (!readLines(&now)) {
-        // A driver that refuses once refuses every time: the watch rests until the next opening.
-        m_linesTimer->stop();
         // A line that has gone away fails too; that is reported as the removal, not as this.
         if (lineHungUp() || !pathStillLeadsToLine())
             return;
+        // A driver that refuses once refuses every time.
+        m_linesRefused = true;
         emit linesUnreadable(m_lineError);
         return;
     }

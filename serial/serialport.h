@@ -46,8 +46,10 @@ struct OpenFailure
     bool inUse = false;  // another program (or another copy of this one) holds the port
 };
 
-// A polled serial port: the owner asks bytesAvailable() on its own timer and reads what is waiting.
+// A serial port whose owner reads what is waiting after readyRead(), asking bytesAvailable() first.
 // When the device has gone, bytesAvailable() answers -1 and raises deviceRemoved() on the spot.
+// An open port that receives nothing is also checked every kWatchMs, so that a removal is seen
+// without any data; nothing polls faster than that, so an idle open port costs next to nothing.
 //
 // A device counts as gone when the driver says so, when its line has hung up (reads keep failing),
 // when its path has disappeared, or when the path now leads to another device than the one that
@@ -93,18 +95,18 @@ public:
     bool readLines(ModemLines *lines);
     QString lastLineError() const { return m_lineError; }
 
-    // While watched and open, the lines are read every kLinesPollMs and every change is reported.
-    // Nothing runs while nobody watches or the port is closed.
+    // While watched and open, the lines are read every kWatchMs and every change is reported.
     void setLinesWatched(bool watched);
     // Reads the lines now: linesChanged() when they differ from what was last reported in this
     // opening (always the first time), linesUnreadable() when the driver refuses, after which
-    // the watch rests until the next opening.
+    // they are not read again until the next opening.
     void pollLines();
-    static constexpr int kLinesPollMs = 40;
+    static constexpr int kWatchMs = 50;
 
     static QString locationOf(const QString &name);
 
 signals:
+    void readyRead();
     void deviceRemoved();
     void linesChanged(const ModemLines &lines);
     void linesUnreadable(const QString &reason);
@@ -121,7 +123,7 @@ private:
     bool applySettings();
     OpenFailure describeOpenFailure() const;
     bool lineCall(unsigned long request, void *arg);
-    void startLinesWatch();
+    void watch();
 
     QSerialPort m_port;
     QString m_name;
@@ -138,7 +140,8 @@ private:
     QString m_lineError;
     bool m_breakOn = false;
     bool m_linesWatched = false;
-    bool m_linesKnown = false; // reported once in this opening
+    bool m_linesKnown = false;   // reported once in this opening
+    bool m_linesRefused = false; // in this opening
     ModemLines m_lines;
-    QTimer *m_linesTimer;
+    QTimer *m_watchTimer;
 };

@@ -79,7 +79,10 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     lists->addList(m_w.portBox);
     fillSettingsLists(m_w);
     setControls(false);
+    // Bytes are read 10 ms after the first of them arrived, all that came meanwhile as one chunk;
+    // an idle port wakes nobody up.
     m_pollTimer = new QTimer(this);
+    m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(10);
     m_port = new SerialPort(m_w.portBox->currentText(), this);
 
@@ -103,6 +106,10 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     connect(m_w.openCloseButton, &QPushButton::clicked, this, &SerialPortGroup::toggle);
     connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);
     connect(m_port, &SerialPort::deviceRemoved, this, &SerialPortGroup::handleRemoval);
+    connect(m_port, &SerialPort::readyRead, this, [this] {
+        if (!m_pollTimer->isActive())
+            m_pollTimer->start();
+    });
     connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::readWaiting);
     if (m_w.reconnect)
         connect(m_w.reconnect, &QCheckBox::toggled, this, &SerialPortGroup::tickNeeded);

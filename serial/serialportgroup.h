@@ -16,7 +16,7 @@ struct OpenFailure;
 struct PortInfo;
 class SettingsGroup;
 
-// One serial tab's port: its list and settings lists, the open/close button, the 10 ms poll timer,
+// One serial tab's port: its list and settings lists, the open/close button, the 10 ms read timer,
 // what happens when the device goes away and, where the tab has the box for it, the reconnect.
 class SerialPortGroup : public QObject
 {
@@ -68,7 +68,7 @@ signals:
     // Emitted after every open or close (and once while the tab is set up), after the port
     // widgets themselves have been switched.
     void portStateChanged(bool open);
-    // What the port had waiting at one 10 ms tick, read as one chunk. The display, a recorder and
+    // What arrived within 10 ms of its first byte, read as one chunk. The display, a recorder and
     // a parser each take it without knowing each other.
     void received(const QByteArray &chunk);
     // needsTick() may have become true.
