@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/language.h"
+#include "common/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -65,8 +66,26 @@ bool useLanguageAskedFor(const QStringList &arguments)
     return true;
 }
 
+// A source text in every interface language: Chinese, the source language, and English. Not in
+// the anonymous namespace: Q_INIT_RESOURCE declares its function in the enclosing one.
+static QStringList everyTranslation(const char *context, const char *source)
+{
+    static QTranslator english;
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(translations);
+        return english.load(QStringLiteral(":/i18n/pelmora_en.qm"));
+    }();
+    QStringList texts{QString::fromUtf8(source)};
+    const QString translated = loaded ? english.translate(context, source) : QString();
+    if (!translated.isEmpty())
+        texts << translated;
+    return texts;
+}
+
 bool installLanguage(InterfaceLanguage language)
 {
+    // A default saved in one language is known for the default in the other.
+    SettingsStore::setTranslations(everyTranslation);
     static QTranslator *installed = nullptr;
     if (installed) {
         QCoreApplication::removeTranslator(installed);

@@ -157,6 +157,13 @@ private:
     bool m_inQuotes = false;
 };
 
+// Set by whoever knows the interface languages.
+std::function<QStringList(const char *, const char *)> &everyTranslation()
+{
+    static std::function<QStringList(const char *, const char *)> every;
+    return every;
+}
+
 // Why the file is not handed to QSettings at all; empty when it may be.
 QString refusal(const QString &path)
 {
@@ -189,8 +196,13 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent)
         QSettings in(m_path, QSettings::IniFormat);
         in.setIniCodec("UTF-8");
         const QStringList keys = in.allKeys();
-        for (const QString &key : keys)
-            m_saved.insert(key, in.value(key));
+        for (const QString &key : keys) {
+            const QVariant value = in.value(key);
+            m_saved.insert(key, value);
+            // A list is never written, so a write replaces it.
+            m_written.insert(key, value.type() == QVariant::StringList ? QStringLiteral("\n(a list)")
+                                                                       : value.toString());
+        }
         status = in.status();
     }
     if (!refused.isEmpty() || status != QSettings::NoError) {
@@ -271,14 +283,27 @@ void SettingsStore::say(const QString &key, const QString &problem) const
                  qPrintable(problem));
 }
 
+void SettingsStore::setTranslations(std::function<QStringList(const char *, const char *)> every)
+{
+    everyTranslation() = std::move(every);
+}
+
 void SettingsStore::add(const QString &key, QObject *widget, std::function<QString()> read,
                         std::function<QString(const QString &)> write)
+{
+    if (widget)
+        addEntry(key, widget, read, write, {read()});
+}
+
+void SettingsStore::addEntry(const QString &key, QObject *widget, std::function<QString()> read,
+                             std::function<QString(const QString &)> write, QStringList defaults)
 {
     // A widget a tool no longer has is nothing to keep.
     if (!widget)
         return;
     m_known.insert(key);
-    m_entries.push_back({key, widget, read});
+    defaults.removeDuplicates();
+    m_entries.push_back({key, widget, read, defaults});
     const auto saved = m_saved.constFind(key);
     if (saved == m_saved.constEnd())
         return;
@@ -289,8 +314,9 @@ void SettingsStore::add(const QString &key, QObject *widget, std::function<QStri
         return;
     }
     const QString value = v.toString();
-    // The default needs no applying (and some widgets show it in a form of their own).
-    if (value == read())
+    // The default needs no applying (and some widgets show it in a form of their own), nor does
+    // its text in another language.
+    if (m_entries.back().defaults.contains(value))
         return;
     const QString problem = write(value);
     if (!problem.isEmpty())
@@ -361,9 +387,18 @@ void SettingsStore::add(const QString &key, QAbstractSlider *slider)
         });
 }
 
-void SettingsStore::add(const QString &key, QLineEdit *edit)
+void SettingsStore::add(const QString &key, QLineEdit *edit, const TranslatedText &defaultText)
 {
-    add(
+    if (!edit)
+        return;
+    QStringList defaults{edit->text()};
+    if (defaultText.source) {
+        defaults << QString::fromUtf8(defaultText.source)
+                 << QCoreApplication::translate(defaultText.context, defaultText.source);
+        if (everyTranslation())
+            defaults << everyTranslation()(defaultText.context, defaultText.source);
+    }
+    addEntry(
         key, edit, [edit] { return edit->text(); },
         [edit](const QString &value) {
             if (value.size() > edit->maxLength())
@@ -374,7 +409,8 @@ void SettingsStore::add(const QString &key, QLineEdit *edit)
                 return quoted(value) + QStringLiteral(" is not accepted by the box");
             edit->setText(value);
             return QString();
-        });
+        },
+        defaults);
 }
 
 void SettingsStore::add(const QString &key, QPlainTextEdit *edit)
@@ -429,9 +465,20 @@ QMap<QString, QString> SettingsStore::values() const
     return now;
 }
 
+QMap<QString, QString> SettingsStore::fileValues() const
+{
+    QMap<QString, QString> now = values();
+    for (const Entry &e : m_entries) {
+        const auto it = now.find(e.key);
+        if (it != now.end() && e.defaults.contains(it.value()))
+            now.erase(it);
+    }
+    return now;
+}
+
 void SettingsStore::saveIfChanged()
 {
-    if (!m_path.isEmpty() && values() != m_written)
+    if (!m_path.isEmpty() && fileValues() != m_written)
         save();
 }
 
@@ -452,7 +499,7 @@ bool SettingsStore::save()
         }
         m_keepBadFile = false;
     }
-    const QMap<QString, QString> now = values();
+    const QMap<QString, QString> now = fileValues();
     {
         // QSettings writes through a temporary file that replaces the old one only when complete.
         QSettings out(m_path, QSettings::IniFormat);

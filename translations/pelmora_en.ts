@@ -1540,7 +1540,7 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
     <message>
         <source>流控:</source>
-        <translation>Flow control:</translation>
+        <translation>Flow:</translation>
     </message>
 </context>
 <context>
@@ -2185,7 +2185,7 @@ the baud rate must be a whole number from %1 to %2.</translation>
     </message>
     <message>
         <source>流控:</source>
-        <translation>Flow control:</translation>
+        <translation>Flow:</translation>
     </message>
     <message>
         <source>时间戳</source>

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/language.h"
 #include "app/mainwindow.h"
+#include "common/ciplineedit.h"
 #include "common/settingsstore.h"
 #include "scripteddialogs.h"
+#include "tools/car/carscopepage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -102,6 +106,58 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// "key=value" for every key of the map, in the order of the keys.
+QStringList entries(const QMap<QString, QString> &values)
+{
+    QStringList out;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        out << it.key() + QLatin1Char('=') + it.value();
+    return out;
+}
+
+// Every key of the settings file with its value, as "key=value".
+QStringList fileEntries(const QString &path)
+{
+    QSettings file(path, QSettings::IniFormat);
+    file.setIniCodec("UTF-8");
+    QMap<QString, QString> values;
+    for (const QString &key : file.allKeys())
+        values.insert(key, file.value(key).toString());
+    return entries(values);
+}
+
+// Puts a widget in the state the store writes as value, as the user would.
+void setValue(QWidget *w, const QString &value)
+{
+    if (auto *box = qobject_cast<QComboBox *>(w)) {
+        const int index = box->findText(value);
+        box->setCurrentIndex(index >= 0 ? index : value.toInt());
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        button->setChecked(value == QLatin1String("true"));
+    } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
+        spin->setValue(value.toInt());
+    } else if (auto *slider = qobject_cast<QAbstractSlider *>(w)) {
+        slider->setValue(value.toInt());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setText(value);
+    } else if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) {
+        edit->setPlainText(value);
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        tabs->setCurrentWidget(tabs->findChild<QWidget *>(value));
+    } else if (auto *address = qobject_cast<CIPLineEdit *>(w)) {
+        address->setText(value);
+    } else {
+        QFAIL(w->metaObject()->className());
+    }
+}
+
+QMap<QString, QString> defaultsIn(InterfaceLanguage language)
+{
+    if (!installLanguage(language))
+        qFatal("the language cannot be installed");
+    return defaults();
+}
+
 // The program itself, with its settings under configHome.
 void startProgram(QProcess &p, const QString &configHome, const QStringList &arguments = {})
 {
@@ -113,13 +169,22 @@ void startProgram(QProcess &p, const QString &configHome, const QStringList &arg
 
 } // namespace
 
+Q_DECLARE_METATYPE(InterfaceLanguage)
+
 class TestSettings : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
 
+    void cleanup();
+
     void firstRunIsTheDefaults();
+    void changedValueIsWrittenAndTheDefaultDropped_data();
+    void changedValueIsWrittenAndTheDefaultDropped();
+    void fileOfEveryDefaultGivesTheLanguagesDefaults_data();
+    void fileOfEveryDefaultGivesTheLanguagesDefaults();
+    void chineseRunThenEnglishRunNamesTheChannelsInEnglish();
     void windowClosedAndBuiltAgainRestoresEverything();
     void writtenWithinFiveSecondsOfAChange();
     void badFiles_data();
@@ -145,6 +210,11 @@ void TestSettings::init()
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pelmora"))));
 }
 
+void TestSettings::cleanup()
+{
+    installLanguage(InterfaceLanguage::Chinese);
+}
+
 void TestSettings::firstRunIsTheDefaults()
 {
     const QMap<QString, QString> plain = defaults();
@@ -157,7 +227,136 @@ void TestSettings::firstRunIsTheDefaults()
     QCOMPARE(plain.value("uart/baudRate"), QStringLiteral("115200"));
     QVERIFY(!QFile::exists(path()));
     w.close();
-    QVERIFY(QFile::exists(path()));
+    // Nothing the user left as it was is written.
+    QCOMPARE(fileEntries(path()), QStringList());
+}
+
+void TestSettings::changedValueIsWrittenAndTheDefaultDropped_data()
+{
+    // A widget of each kind the tools hand over, with a value the store writes for it.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const struct
+    {
+        const char *row, *name, *key, *value;
+    } rows[] = {
+        {"list by text", "uart_baudRateBox", "uart/baudRate", "9600"},
+        {"list by position", "gsm_parityBox", "gsm/parity", "2"},
+        {"check box", "uart_sendHex_ck7", "uart/preset7Hex", "true"},
+        {"check box cleared", "gsm_sendnewline_ck", "gsm/sendNewline", "false"},
+        {"spin box", "uart_cycletime_ms", "uart/cycleMs", "250"},
+        {"slider", "gsm_volumeslider", "gsm/volume", "70"},
+        {"line edit", "gsm_numEdit", "gsm/number", "13800138000"},
+        {"line edit emptied", "gsm_numEdit", "gsm/number", ""},
+        {"text area", "gsm_smstextEdit", "gsm/smsText", "two\nlines "},
+        {"page", "tabWidget_3", "gsm/page", "gsm_page2"},
+        {"address editor", "udp_ip_d", "udp/targetAddress", "127.0.0.2"},
+        {"translated name", "car_wave3", "car/scopeChannel3Name", "速度"},
+        // Another channel's default is no default of this one.
+        {"another channel's name", "car_wave3", "car/scopeChannel3Name", "波形1"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.row) << QString::fromUtf8(r.name) << QString::fromUtf8(r.key)
+                             << QString::fromUtf8(r.value);
+}
+
+// Only what differs from its default is in the file, and it comes back; set back to the default,
+// the key goes.
+void TestSettings::changedValueIsWrittenAndTheDefaultDropped()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QString original;
+    {
+        MainWindow w(path());
+        original = w.settings()->values().value(key);
+        QVERIFY2(original != value, qPrintable(original));
+        setValue(widget<QWidget>(w, qPrintable(name)), value);
+        QCOMPARE(w.settings()->values().value(key), value);
+        w.close();
+    }
+    QCOMPARE(fileEntries(path()), QStringList{key + QLatin1Char('=') + value});
+
+    MainWindow again(path());
+    QCOMPARE(again.settings()->values().value(key), value);
+    setValue(widget<QWidget>(again, qPrintable(name)), original);
+    QCOMPARE(again.settings()->values().value(key), original);
+    QVERIFY(again.settings()->save());
+    QCOMPARE(fileEntries(path()), QStringList());
+}
+
+void TestSettings::fileOfEveryDefaultGivesTheLanguagesDefaults_data()
+{
+    QTest::addColumn<InterfaceLanguage>("written");
+    QTest::addColumn<InterfaceLanguage>("started");
+    QTest::newRow("Chinese file, English start") << InterfaceLanguage::Chinese << InterfaceLanguage::English;
+    QTest::newRow("English file, Chinese start") << InterfaceLanguage::English << InterfaceLanguage::Chinese;
+    QTest::newRow("Chinese file, Chinese start") << InterfaceLanguage::Chinese << InterfaceLanguage::Chinese;
+}
+
+// An older version wrote every value, the defaults of its language too: started in any language,
+// the window shows that language's defaults, says nothing about them and drops them from the file.
+void TestSettings::fileOfEveryDefaultGivesTheLanguagesDefaults()
+{
+    QFETCH(InterfaceLanguage, written);
+    QFETCH(InterfaceLanguage, started);
+    const QMap<QString, QString> old = defaultsIn(written);
+    {
+        QSettings file(path(), QSettings::IniFormat);
+        file.setIniCodec("UTF-8");
+        for (auto it = old.constBegin(); it != old.constEnd(); ++it)
+            file.setValue(it.key(), it.value());
+    }
+    QCOMPARE(fileEntries(path()), entries(old));
+    const QMap<QString, QString> expected = defaultsIn(started);
+    const bool english = started == InterfaceLanguage::English;
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(expected.value(QStringLiteral("car/scopeChannel%1Name").arg(i)),
+                 (english ? QStringLiteral("Wave %1") : QStringLiteral("波形%1")).arg(i));
+
+    QString errors;
+    {
+        StderrCapture capture;
+        MainWindow w(path());
+        QCOMPARE(entries(w.settings()->values()), entries(expected));
+        QCOMPARE(widget<QLineEdit>(w, "car_wave1")->text(), expected.value("car/scopeChannel1Name"));
+        w.close();
+        errors = capture.text();
+    }
+    QVERIFY2(!errors.contains(path()), qPrintable(errors));
+    QCOMPARE(fileEntries(path()), QStringList());
+}
+
+// The reported case: a run in Chinese, then one in English. The channels are named in English on the
+// page and in the header of the exported CSV; a name the user gave stays as it was given.
+void TestSettings::chineseRunThenEnglishRunNamesTheChannelsInEnglish()
+{
+    {
+        MainWindow w(path());
+        widget<QLineEdit>(w, "car_wave3")->setText(QStringLiteral("速度"));
+        w.close();
+    }
+    QVERIFY(installLanguage(InterfaceLanguage::English));
+    MainWindow w(path());
+    const QString csv = m_dir->filePath(QStringLiteral("scope.csv"));
+    auto *scope = w.findChild<CarScopePage *>();
+    QVERIFY(scope);
+    widget<QSpinBox>(w, "car_ware_num")->setValue(8);
+    scope->captureSettings();
+    QSignalSpy finished(scope, &CarScopePage::csvExportFinished);
+    scope->exportCsv(csv);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << (i == 3 ? QStringLiteral("速度") : QStringLiteral("Wave %1").arg(i));
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(widget<QLineEdit>(w, qPrintable(QStringLiteral("car_wave%1").arg(i)))->text(),
+                 names.at(i - 1));
+    QCOMPARE(QString::fromUtf8(readAll(csv)).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("sample,") + names.join(QLatin1Char(',')));
 }
 
 void TestSettings::windowClosedAndBuiltAgainRestoresEverything()
@@ -333,9 +532,10 @@ void TestSettings::badFiles()
         QVERIFY2(errors.trimmed().isEmpty() || !errors.contains(path()), qPrintable(errors));
     if (keptAsBad)
         QVERIFY2(errors.contains(path() + QStringLiteral(": cannot be read")), qPrintable(errors));
-    // The next write keeps what could not be read and replaces it with a readable file.
+    // The next write keeps what could not be read and replaces it with a readable file, of what
+    // was read well; with nothing of that no file is made.
     QCOMPARE(QFileInfo::exists(path() + QStringLiteral(".bad")), keptAsBad);
-    QVERIFY(QFileInfo(path()).isFile());
+    QCOMPARE(QFileInfo(path()).isFile(), !good.isEmpty() || !keptAsBad);
     MainWindow again(path());
     QCOMPARE(again.settings()->values(), values);
 }

@@ -41,6 +41,14 @@ const QColor kChannelColours[] = {
     QColor(255, 0, 127), QColor(85, 0, 127), QColor(170, 255, 0), QColor(255, 170, 0),
 };
 
+// The channels' names as the form gives them, untranslated.
+const char *const kDefaultNames[] = {
+    QT_TRANSLATE_NOOP("CarScopePage", "波形1"), QT_TRANSLATE_NOOP("CarScopePage", "波形2"),
+    QT_TRANSLATE_NOOP("CarScopePage", "波形3"), QT_TRANSLATE_NOOP("CarScopePage", "波形4"),
+    QT_TRANSLATE_NOOP("CarScopePage", "波形5"), QT_TRANSLATE_NOOP("CarScopePage", "波形6"),
+    QT_TRANSLATE_NOOP("CarScopePage", "波形7"), QT_TRANSLATE_NOOP("CarScopePage", "波形8"),
+};
+
 const char *const kTypeNames[] = {"int8_t",  "uint8_t",  "int16_t", "uint16_t",
                                   "int32_t", "uint32_t", "float",   "double"};
 
@@ -163,7 +171,8 @@ void CarScopePage::remember(const SettingsGroup &s)
                                 ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
     for (int i = 0; i < kChannels; ++i) {
         s.add(QStringLiteral("scopeChannel%1Shown").arg(i + 1), boxes[i]);
-        s.add(QStringLiteral("scopeChannel%1Name").arg(i + 1), names[i]);
+        s.add(QStringLiteral("scopeChannel%1Name").arg(i + 1), names[i],
+              SettingsStore::TranslatedText{"CarScopePage", kDefaultNames[i]});
     }
     s.add("scopeChannels", ui->car_ware_num);
     s.add("scopeSampleType", ui->car_ware_type);
