@@ -1,20 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/serialport.h"
 
-#include <QFile>
+#include "serial/linerate.h"
 
+#include <QFile>
+#include <QTimer>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
+    , m_watchTimer(new QTimer(this))
 {
+    m_watchTimer->setInterval(kWatchMs);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { m_failedReads = 0; });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        m_failedReads = 0;
+        emit readyRead();
+    });
+    connect(m_watchTimer, &QTimer::timeout, this, &SerialPort::watch);
 }
 
 QString SerialPort::locationOf(const QString &name)
@@ -45,7 +56,14 @@ bool SerialPort::open()
         return false;
     }
     rememberLine();
-    applySettings();
+    m_breakOn = false;
+    m_linesKnown = false;
+    m_linesRefused = false;
+    if (!applySettings()) {
+        m_port.close();
+        return false;
+    }
+    m_watchTimer->start();
     return true;
 }
 
@@ -129,24 +147,149 @@ void SerialPort::markLost()
         Qt::QueuedConnection);
 }
 
-void SerialPort::applySettings()
+namespace {
+
+QSerialPort::FlowControl qtFlowControl(int flow)
 {
-    // A setting the driver refuses is not reported: the port stays open with what it has.
+    return flow == 1   ? QSerialPort::HardwareControl
+           : flow == 2 ? QSerialPort::SoftwareControl
+                       : QSerialPort::NoFlowControl;
+}
+
+} // namespace
+
+bool SerialPort::applySettings()
+{
+    // A setting other than the rate that the driver refuses is not reported: the port stays open
+    // with what it has. A refused rate would leave the line at a speed nobody chose, where the
+    // board's bytes arrive as garbage with no hint why.
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity};
-    m_port.setBaudRate(m_settings.baudRate);
     m_port.setDataBits(QSerialPort::DataBits(qBound(5, m_settings.dataBits, 8)));
     m_port.setParity(parities[qBound(0, m_settings.parity, 2)]);
     m_port.setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setFlowControl(qtFlowControl(m_settings.flowControl));
     m_port.clearError();
+#if defined(Q_OS_LINUX)
+    // QSerialPort sets a custom rate through termios2 too, but when the driver refuses it, it
+    // tries the older serial_struct way and reports that one's error instead of the real reason.
+    if (const int error = setLineRate(int(m_port.handle()), m_settings.baudRate)) {
+        m_failure.reason = qt_error_string(error);
+        return false;
+    }
+#else
+    if (!m_port.setBaudRate(m_settings.baudRate)) {
+        m_failure.reason = m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool SerialPort::setFlowControl(int flow)
+{
+    m_settings.flowControl = flow;
+    if (!m_port.isOpen())
+        return true;
+    if (m_port.setFlowControl(qtFlowControl(flow)))
+        return true;
+    m_lineError = m_port.errorString();
+    m_port.clearError();
+    return false;
 }
 
 void SerialPort::close()
 {
+    // A BREAK left on would hold the line low for whoever opens it next.
+    if (m_breakOn && m_port.isOpen())
+        setBreak(false);
+    m_breakOn = false;
+    m_watchTimer->stop();
     m_port.close();
     m_lost = false;
     ++m_openings;
+}
+
+bool SerialPort::lineCall(unsigned long request, void *arg)
+{
+    if (!m_port.isOpen()) {
+        m_lineError = qt_error_string(EBADF);
+        return false;
+    }
+    if (::ioctl(int(m_port.handle()), request, arg) == 0)
+        return true;
+    m_lineError = qt_error_string(errno);
+    return false;
+}
+
+bool SerialPort::setOutputLine(OutputLine line, bool on)
+{
+    int bit = line == OutputLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+    return lineCall(on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+bool SerialPort::setBreak(bool on)
+{
+    // The break's length is timed by the caller between these two calls: tcsendbreak() would
+    // block the event loop and rounds the length to tenths of a second on Linux.
+    if (!lineCall(on ? TIOCSBRK : TIOCCBRK, nullptr))
+        return false;
+    m_breakOn = on;
+    return true;
+}
+
+bool SerialPort::readLines(ModemLines *lines)
+{
+    int bits = 0;
+    if (!lineCall(TIOCMGET, &bits))
+        return false;
+    lines->dtr = bits & TIOCM_DTR;
+    lines->rts = bits & TIOCM_RTS;
+    lines->cts = bits & TIOCM_CTS;
+    lines->dsr = bits & TIOCM_DSR;
+    lines->dcd = bits & TIOCM_CAR;
+    lines->ri = bits & TIOCM_RNG;
+    return true;
+}
+
+void SerialPort::setLinesWatched(bool watched)
+{
+    m_linesWatched = watched;
+}
+
+void SerialPort::watch()
+{
+    if (!m_port.isOpen()) {
+        m_watchTimer->stop();
+        return;
+    }
+    // The same check as before every read: removal is also seen on a line that stays silent.
+    if (bytesAvailable() < 0)
+        return;
+    if (m_linesWatched)
+        pollLines();
+}
+
+void SerialPort::pollLines()
+{
+    if (!m_port.isOpen() || m_lost || m_linesRefused)
+        return;
+    ModemLines now;
+    if (!readLines(&now)) {
+        // A line that has gone away fails too; that is reported as the removal, not as this.
+        if (lineHungUp() || !pathStillLeadsToLine())
+            return;
+        // A driver that refuses once refuses every time.
+        m_linesRefused = true;
+        emit linesUnreadable(m_lineError);
+        return;
+    }
+    if (m_linesKnown && now == m_lines)
+        return;
+    m_linesKnown = true;
+    m_lines = now;
+    emit linesChanged(now);
 }
 
 qint64 SerialPort::bytesAvailable()

@@ -4,16 +4,39 @@
 #include <QObject>
 #include <QSerialPort>
 
+class QTimer;
+
 // Values as the settings lists hand them over: baud rate as the number, data bits 5-8,
-// parity none 0 / odd 1 / even 2, stop bits one 0 / two 2. Flow control is always off.
+// parity none 0 / odd 1 / even 2, stop bits one 0 / two 2, flow control none 0 /
+// hardware (RTS/CTS) 1 / software (XON/XOFF) 2.
 struct PortSettings
 {
     qint32 baudRate = 115200;
     int dataBits = 8;
     int parity = 0;
     int stopBits = 0;
+    int flowControl = 0;
     int timeoutMs = 10;
 };
+
+// The modem control lines: DTR and RTS go out to the device, the other four come in from it.
+struct ModemLines
+{
+    bool dtr = false;
+    bool rts = false;
+    bool cts = false;
+    bool dsr = false;
+    bool dcd = false;
+    bool ri = false;
+
+    bool operator==(const ModemLines &o) const
+    {
+        return dtr == o.dtr && rts == o.rts && cts == o.cts && dsr == o.dsr && dcd == o.dcd && ri == o.ri;
+    }
+    bool operator!=(const ModemLines &o) const { return !(*this == o); }
+};
+
+enum class OutputLine { Dtr, Rts };
 
 // Why an open failed, for the user to act on.
 struct OpenFailure
@@ -23,8 +46,10 @@ struct OpenFailure
     bool inUse = false;  // another program (or another copy of this one) holds the port
 };
 
-// A polled serial port: the owner asks bytesAvailable() on its own timer and reads what is waiting.
+// A serial port whose owner reads what is waiting after readyRead(), asking bytesAvailable() first.
 // When the device has gone, bytesAvailable() answers -1 and raises deviceRemoved() on the spot.
+// An open port that receives nothing is also checked every kWatchMs, so that a removal is seen
+// without any data; nothing polls faster than that, so an idle open port costs next to nothing.
 //
 // A device counts as gone when the driver says so, when its line has hung up (reads keep failing),
 // when its path has disappeared, or when the path now leads to another device than the one that
@@ -45,6 +70,8 @@ public:
     void setDataBits(int bits) { m_settings.dataBits = bits; }
     void setParity(int parity) { m_settings.parity = parity; }
     void setStopBits(int stopBits) { m_settings.stopBits = stopBits; }
+    // Applied at once when the port is open; false (and lastLineError()) when the driver refuses.
+    bool setFlowControl(int flow);
     PortSettings settings() const { return m_settings; }
 
     bool open();
@@ -59,10 +86,30 @@ public:
     // Bytes written but not yet taken by the device.
     qint64 bytesToWrite() const { return m_port.bytesToWrite(); }
 
+    // The control lines of the open port. Each call answers false when the driver refuses it
+    // (a pseudo terminal has no lines), with the system's reason in lastLineError(); the port
+    // itself goes on working.
+    bool setOutputLine(OutputLine line, bool on);
+    // Holds the line in the BREAK condition until it is called with false (or the port closes).
+    bool setBreak(bool on);
+    bool readLines(ModemLines *lines);
+    QString lastLineError() const { return m_lineError; }
+
+    // While watched and open, the lines are read every kWatchMs and every change is reported.
+    void setLinesWatched(bool watched);
+    // Reads the lines now: linesChanged() when they differ from what was last reported in this
+    // opening (always the first time), linesUnreadable() when the driver refuses, after which
+    // they are not read again until the next opening.
+    void pollLines();
+    static constexpr int kWatchMs = 50;
+
     static QString locationOf(const QString &name);
 
 signals:
+    void readyRead();
     void deviceRemoved();
+    void linesChanged(const ModemLines &lines);
+    void linesUnreadable(const QString &reason);
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -71,8 +118,12 @@ private:
     bool pathStillLeadsToLine() const;
     void rememberLine();
 
-    void applySettings();
+    // False when the driver refuses the rate (the reason in m_failure); other settings it refuses
+    // leave the port open with what it has.
+    bool applySettings();
     OpenFailure describeOpenFailure() const;
+    bool lineCall(unsigned long request, void *arg);
+    void watch();
 
     QSerialPort m_port;
     QString m_name;
@@ -85,4 +136,12 @@ private:
     quint64 m_lineDevice = 0;
     quint64 m_lineInode = 0;
     quint64 m_lineFilesystem = 0;
+
+    QString m_lineError;
+    bool m_breakOn = false;
+    bool m_linesWatched = false;
+    bool m_linesKnown = false;   // reported once in this opening
+    bool m_linesRefused = false; // in this opening
+    ModemLines m_lines;
+    QTimer *m_watchTimer;
 };

@@ -3,11 +3,13 @@
 
 #include "common/dialogs.h"
 #include "common/settingsstore.h"
+#include "serial/linerate.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIntValidator>
 #include <QPushButton>
 #include <QTimer>
 
@@ -19,6 +21,15 @@ const char *const kOpenFailedText = QT_TRANSLATE_NOOP(
     "SerialPortGroup", "打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
 const char *const kRemovedText = QT_TRANSLATE_NOOP("SerialPortGroup", "端口已卸载！");
 
+// A rate as typed into a baud list, or 0 when it is not one (yet).
+qint32 typedRate(const QComboBox *box, QString text)
+{
+    int pos = 0;
+    if (!box->validator() || box->validator()->validate(text, pos) != QValidator::Acceptable)
+        return 0;
+    return text.toInt();
+}
+
 } // namespace
 
 void SerialPortGroup::fillSettingsLists(const Widgets &w)
@@ -26,6 +37,10 @@ void SerialPortGroup::fillSettingsLists(const Widgets &w)
     static const int bauds[] = {1200,  2400,  4800,  9600,   14400,  19200,
                                 38400, 56000, 57600, 115200, 128000, 256000};
     w.baudRateBox->clear();
+    // Any rate the adapter can make may be typed in; the list only offers the usual ones.
+    w.baudRateBox->setEditable(true);
+    w.baudRateBox->setInsertPolicy(QComboBox::NoInsert);
+    w.baudRateBox->setValidator(new QIntValidator(kMinBaudRate, kMaxBaudRate, w.baudRateBox));
     for (int b : bauds)
         w.baudRateBox->addItem(QString::number(b), b);
     w.baudRateBox->setCurrentIndex(9);
@@ -45,6 +60,14 @@ void SerialPortGroup::fillSettingsLists(const Widgets &w)
     w.stopBitsBox->addItem(QStringLiteral("1"), 0);
     w.stopBitsBox->addItem(QStringLiteral("2"), 2);
     w.stopBitsBox->setCurrentIndex(0);
+
+    if (w.flowControlBox) {
+        w.flowControlBox->clear();
+        w.flowControlBox->addItem(SerialPortGroup::tr("无"), 0);
+        w.flowControlBox->addItem(SerialPortGroup::tr("硬件 (RTS/CTS)"), 1);
+        w.flowControlBox->addItem(SerialPortGroup::tr("软件 (XON/XOFF)"), 2);
+        w.flowControlBox->setCurrentIndex(0);
+    }
 }
 
 SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidget *dialogParent)
@@ -56,14 +79,17 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     lists->addList(m_w.portBox);
     fillSettingsLists(m_w);
     setControls(false);
+    // Bytes are read 10 ms after the first of them arrived, all that came meanwhile as one chunk;
+    // an idle port wakes nobody up.
     m_pollTimer = new QTimer(this);
+    m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(10);
     m_port = new SerialPort(m_w.portBox->currentText(), this);
 
     using IntSignal = void (QComboBox::*)(int);
     const IntSignal indexChanged = &QComboBox::currentIndexChanged;
-    connect(m_w.baudRateBox, indexChanged, this,
-            [this](int i) { m_port->setBaudRate(m_w.baudRateBox->itemData(i).toInt()); });
+    // The text, not the item: a typed rate changes the text alone.
+    connect(m_w.baudRateBox, &QComboBox::currentTextChanged, this, &SerialPortGroup::takeBaudRate);
     connect(m_w.dataBitsBox, indexChanged, this,
             [this](int i) { m_port->setDataBits(m_w.dataBitsBox->itemData(i).toInt()); });
     connect(m_w.parityBox, indexChanged, this,
@@ -75,9 +101,15 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
             close();
         PortLists::showDescription(m_w.portBox);
     });
+    if (m_w.flowControlBox)
+        connect(m_w.flowControlBox, indexChanged, this, &SerialPortGroup::applyFlowControl);
     connect(m_w.openCloseButton, &QPushButton::clicked, this, &SerialPortGroup::toggle);
     connect(lists->enumerator(), &PortEnumerator::deviceRemoved, this, &SerialPortGroup::onRemovalNotice);
     connect(m_port, &SerialPort::deviceRemoved, this, &SerialPortGroup::handleRemoval);
+    connect(m_port, &SerialPort::readyRead, this, [this] {
+        if (!m_pollTimer->isActive())
+            m_pollTimer->start();
+    });
     connect(m_pollTimer, &QTimer::timeout, this, &SerialPortGroup::readWaiting);
     if (m_w.reconnect)
         connect(m_w.reconnect, &QCheckBox::toggled, this, &SerialPortGroup::tickNeeded);
@@ -87,11 +119,26 @@ void SerialPortGroup::remember(const SettingsGroup &settings)
 {
     using By = SettingsStore::ComboBy;
     settings.add("port", m_w.portBox, By::PresentText);
-    settings.add("baudRate", m_w.baudRateBox, By::Text);
+    QComboBox *baud = m_w.baudRateBox;
+    settings.add(
+        "baudRate", baud, [baud] { return baud->currentText(); },
+        [baud](const QString &value) {
+            if (!typedRate(baud, value))
+                return QStringLiteral("\"%1\" is not a rate from %2 to %3")
+                    .arg(value, QString::number(kMinBaudRate), QString::number(kMaxBaudRate));
+            const int index = baud->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0)
+                baud->setCurrentIndex(index);
+            else
+                baud->setEditText(value);
+            return QString();
+        });
     settings.add("dataBits", m_w.dataBitsBox, By::Text);
     // The parity's texts follow the interface language; its position does not.
     settings.add("parity", m_w.parityBox, By::Index);
     settings.add("stopBits", m_w.stopBitsBox, By::Text);
+    if (m_w.flowControlBox)
+        settings.add("flowControl", m_w.flowControlBox, By::Index);
     if (m_w.suppressErrors)
         settings.add("noMessageOnDisconnect", m_w.suppressErrors);
     if (m_w.reconnect)
@@ -143,9 +190,32 @@ void SerialPortGroup::close()
     setControls(false);
 }
 
+void SerialPortGroup::takeBaudRate(const QString &text)
+{
+    if (const qint32 rate = typedRate(m_w.baudRateBox, text))
+        m_port->setBaudRate(rate);
+}
+
+void SerialPortGroup::applyFlowControl()
+{
+    const int flow = m_w.flowControlBox->currentData().toInt();
+    if (m_port->setFlowControl(flow))
+        return;
+    Dialogs::information(m_dialogParent, tr(kErrorTitle),
+                         tr("设置流控失败：%1").arg(m_port->lastLineError()));
+}
+
 void SerialPortGroup::open(bool automatic)
 {
     const QString name = m_w.portBox->currentText();
+    // The port would open with an earlier rate than the one the list shows.
+    if (!typedRate(m_w.baudRateBox, m_w.baudRateBox->currentText())) {
+        if (!automatic)
+            Dialogs::information(m_dialogParent, tr(kErrorTitle),
+                                 tr("打开端口失败：\n波特率须为%1到%2之间的整数。")
+                                     .arg(QString::number(kMinBaudRate), QString::number(kMaxBaudRate)));
+        return;
+    }
     m_port->setPortName(name);
     if (m_port->open()) {
         // A port that is open again is no longer lost; a later removal marks it anew.

@@ -16,7 +16,7 @@ struct OpenFailure;
 struct PortInfo;
 class SettingsGroup;
 
-// One serial tab's port: its list and settings lists, the open/close button, the 10 ms poll timer,
+// One serial tab's port: its list and settings lists, the open/close button, the 10 ms read timer,
 // what happens when the device goes away and, where the tab has the box for it, the reconnect.
 class SerialPortGroup : public QObject
 {
@@ -34,6 +34,8 @@ public:
         QCheckBox *reconnect = nullptr;      // "出错重连"; without it there is no reconnect
         // Tabs with a reconnect name the missing port in their open failure message.
         bool emptyNameMessage = false;
+        // None, hardware (RTS/CTS), software (XON/XOFF); applied at open and while open.
+        QComboBox *flowControlBox = nullptr;
     };
 
     // dialogParent is the widget message boxes are parented to.
@@ -56,16 +58,17 @@ public:
     // The device of the open port has gone: close it and tell the user.
     void handleRemoval();
 
+    // The baud list takes any rate from kMinBaudRate to kMaxBaudRate typed into it.
     static void fillSettingsLists(const Widgets &w);
 
-    // Keeps the port's name, its four settings and the tab's two boxes between runs.
+    // Keeps the port's name, its settings and the tab's two boxes between runs.
     void remember(const SettingsGroup &settings);
 
 signals:
     // Emitted after every open or close (and once while the tab is set up), after the port
     // widgets themselves have been switched.
     void portStateChanged(bool open);
-    // What the port had waiting at one 10 ms tick, read as one chunk. The display, a recorder and
+    // What arrived within 10 ms of its first byte, read as one chunk. The display, a recorder and
     // a parser each take it without knowing each other.
     void received(const QByteArray &chunk);
     // needsTick() may have become true.
@@ -77,6 +80,8 @@ private:
     void open(bool automatic);
     void close();
     void readWaiting();
+    void takeBaudRate(const QString &text);
+    void applyFlowControl();
     // The open failure's message with the system's reason and what the user can do about it.
     QString withCause(const QString &text, const OpenFailure &failure) const;
 

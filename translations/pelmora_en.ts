@@ -1599,6 +1599,21 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>LineControls</name>
+    <message>
+        <source>读取控制线状态失败：%1</source>
+        <translation>Reading the control lines failed: %1</translation>
+    </message>
+    <message>
+        <source>设置%1失败：%2</source>
+        <translation>Setting %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>发送BREAK失败：%1</source>
+        <translation>Sending BREAK failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>串口调试助手</source>
@@ -1754,6 +1769,24 @@ The port does not exist.</translation>
     <message>
         <source>然后注销并重新登录。</source>
         <translation>then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>硬件 (RTS/CTS)</source>
+        <translation>Hardware (RTS/CTS)</translation>
+    </message>
+    <message>
+        <source>软件 (XON/XOFF)</source>
+        <translation>Software (XON/XOFF)</translation>
+    </message>
+    <message>
+        <source>设置流控失败：%1</source>
+        <translation>Setting the flow control failed: %1</translation>
+    </message>
+    <message>
+        <source>打开端口失败：
+波特率须为%1到%2之间的整数。</source>
+        <translation>Opening the port failed:
+the baud rate must be a whole number from %1 to %2.</translation>
     </message>
 </context>
 <context>

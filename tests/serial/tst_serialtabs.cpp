@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,9 +26,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+// The speed the line was set to, as the kernel holds it (<asm/termbits.h> cannot share a file
+// with <termios.h>).
+unsigned lineSpeed(int fd);
+
 namespace {
 
 const QString kRemoved = QStringLiteral("端口已卸载！");
+const QString kBadRate = QStringLiteral("打开端口失败：\n波特率须为50到12000000之间的整数。");
 const QString kNoPort = QStringLiteral("打开端口失败：\n端口不存在;");
 const QString kOpenFailed =
     QStringLiteral("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载");
@@ -93,6 +99,10 @@ private slots:
 
     void settingsListsAndFirstOpen();
     void chosenSettingsReachTheLine();
+    void typedRatesReachTheLine_data();
+    void typedRatesReachTheLine();
+    void flowControlReachesTheLine_data();
+    void flowControlReachesTheLine();
     void unplugAndReplug_data();
     void unplugAndReplug();
     void fastReplug_data();
@@ -243,6 +253,118 @@ void TestSerialTabs::chosenSettingsReachTheLine()
     const PortSettings s = groupOf(*m_window, "gsm")->port()->settings();
     QCOMPARE(s.dataBits, 7);
     QCOMPARE(s.parity, 2);
+}
+
+void TestSerialTabs::typedRatesReachTheLine_data()
+{
+    QTest::addColumn<QString>("tab");
+    for (const char *tab : {"uart", "car", "gsm", "gps"})
+        QTest::newRow(tab) << tab;
+}
+
+// Any rate the adapter can make may be typed into the list, and the line is set to exactly that.
+void TestSerialTabs::typedRatesReachTheLine()
+{
+    QFETCH(QString, tab);
+    const TabNames n = namesOf(tab);
+    auto *baud = child<QComboBox>(n.baud);
+    SerialPortGroup *g = groupOf(*m_window, tab);
+    select(n.port, m_boardPath);
+    QVERIFY(baud->isEditable());
+    for (const char *rate : {"250000", "1234567", "50", "12000000", "9600"}) {
+        baud->setEditText(rate);
+        child<QPushButton>(n.button)->click();
+        QVERIFY(g->isOpen());
+        QCOMPARE(lineSpeed(m_board->masterFd()), QByteArray(rate).toUInt());
+        // The speed holds when other settings are applied while the port is open.
+        g->port()->setFlowControl(2);
+        QCOMPARE(lineSpeed(m_board->masterFd()), QByteArray(rate).toUInt());
+        g->port()->setFlowControl(0);
+        child<QPushButton>(n.button)->click();
+        QVERIFY(!g->isOpen());
+    }
+    // Typed keys: the list takes digits only, and a port opens only with a rate from 50 to
+    // 12000000; any other text says so, and the port stays closed.
+    struct Typed
+    {
+        QString keys, shown;
+        unsigned rate; // 0: no rate
+    };
+    const QList<Typed> typing{{"49", "49", 0},
+                              {"abc", "", 0},
+                              {"-5", "5", 0},
+                              {"12000001", "12000001", 0},
+                              {"9x6y0z0", "9600", 9600},
+                              {"12000000", "12000000", 12000000}};
+    for (const Typed &t : typing) {
+        m_dialogs->clear();
+        QTest::keyClick(baud->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(baud->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(baud->lineEdit(), t.keys);
+        QCOMPARE(baud->currentText(), t.shown);
+        child<QPushButton>(n.button)->click();
+        QCOMPARE(g->isOpen(), t.rate != 0);
+        if (t.rate) {
+            QCOMPARE(lineSpeed(m_board->masterFd()), t.rate);
+            QVERIFY(m_dialogs->messages().isEmpty());
+            child<QPushButton>(n.button)->click();
+        } else {
+            QCOMPARE(m_dialogs->messages(), QStringList{kBadRate});
+        }
+    }
+}
+
+void TestSerialTabs::flowControlReachesTheLine_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("whileOpen");
+    for (const char *tab : {"uart", "gsm"}) {
+        QTest::newRow(QByteArray(tab) + " at open") << tab << false;
+        QTest::newRow(QByteArray(tab) + " while open") << tab << true;
+    }
+}
+
+void TestSerialTabs::flowControlReachesTheLine()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, whileOpen);
+    auto *flow = child<QComboBox>(tab + "_flowControlBox");
+    QCOMPARE(flow->count(), 3);
+    QCOMPARE(flow->itemText(0), QStringLiteral("无"));
+    QCOMPARE(flow->itemText(1), QStringLiteral("硬件 (RTS/CTS)"));
+    QCOMPARE(flow->itemText(2), QStringLiteral("软件 (XON/XOFF)"));
+    QCOMPARE(flow->currentIndex(), 0);
+    SerialPortGroup *g = groupOf(*m_window, tab);
+    select(tab + "_portBox", m_boardPath);
+    // What the board sees of each choice: CRTSCTS, IXON, IXOFF.
+    const QList<QPair<int, QVector<bool>>> choices{{1, {true, false, false}},
+                                                   {2, {false, true, true}},
+                                                   {0, {false, false, false}},
+                                                   {2, {false, true, true}}};
+    for (const auto &choice : choices) {
+        if (!whileOpen) {
+            if (g->isOpen())
+                child<QPushButton>(tab + "_OpenCloseButton")->click();
+            flow->setCurrentIndex(choice.first);
+            child<QPushButton>(tab + "_OpenCloseButton")->click();
+        } else {
+            if (!g->isOpen())
+                child<QPushButton>(tab + "_OpenCloseButton")->click();
+            QVERIFY(flow->isEnabled());
+            flow->setCurrentIndex(choice.first);
+        }
+        QVERIFY(g->isOpen());
+        termios t;
+        QCOMPARE(tcgetattr(m_board->masterFd(), &t), 0);
+        QCOMPARE(bool(t.c_cflag & CRTSCTS), choice.second.at(0));
+        QCOMPARE(bool(t.c_iflag & IXON), choice.second.at(1));
+        QCOMPARE(bool(t.c_iflag & IXOFF), choice.second.at(2));
+        QCOMPARE(cfgetospeed(&t), speed_t(B115200));
+    }
+    // Bytes pass with software flow control on.
+    QVERIFY(m_board->write("flow"));
+    QTRY_COMPARE(heard(g), QByteArray("flow"));
+    QVERIFY(m_dialogs->messages().isEmpty());
 }
 
 void TestSerialTabs::unplugAndReplug_data()

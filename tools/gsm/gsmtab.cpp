@@ -39,6 +39,7 @@ GsmTab::GsmTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
 
     SerialPortGroup::Widgets w{ui->gsm_portBox,   ui->gsm_baudRateBox, ui->gsm_dataBitsBox,
                                ui->gsm_parityBox, ui->gsm_stopBitsBox, ui->gsm_OpenCloseButton};
+    w.flowControlBox = ui->gsm_flowControlBox;
     m_portGroup = new SerialPortGroup(w, lists, this);
     m_commands = new Sequencer(this);
     connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });

@@ -12,6 +12,7 @@
 #include "common/sendkey.h"
 #include "common/sequencer.h"
 #include "common/settingsstore.h"
+#include "serial/linecontrols.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "serial/streamdisplay.h"
@@ -63,7 +64,13 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
     SerialPortGroup::Widgets w{ui->uart_portBox,       ui->uart_baudRateBox,     ui->uart_dataBitsBox,
                                ui->uart_parityBox,     ui->uart_stopBitsBox,     ui->uart_OpenCloseButton,
                                ui->uart_iserror_check, ui->uart_is_relink_check, true};
+    w.flowControlBox = ui->uart_flowControlBox;
     m_portGroup = new SerialPortGroup(w, lists, this);
+    m_lineControls = new LineControls({ui->uart_dtrCheck, ui->uart_rtsCheck, ui->uart_dtrPulseButton,
+                                       ui->uart_rtsPulseButton, ui->uart_pulseMsBox, ui->uart_breakButton,
+                                       ui->uart_breakMsBox, ui->uart_ctsLamp, ui->uart_dsrLamp,
+                                       ui->uart_dcdLamp, ui->uart_riLamp, ui->uart_linesStatus},
+                                      m_portGroup);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &UartTab::uart_set_port_controls);
     connect(m_portGroup, &SerialPortGroup::tickNeeded, this, [this] { wakeTick(); });
     // Each takes the chunk in the order of the receive steps: send back and count, record, show.
@@ -101,6 +108,7 @@ void UartTab::remember(SettingsStore *store)
     // Not the record box nor the timed-send box: both start something, and nothing starts by itself.
     const SettingsGroup s(store, QStringLiteral("uart"));
     m_portGroup->remember(s);
+    m_lineControls->remember(s);
     s.add("receiveHex", ui->uart_recvHex_ck);
     s.add("timestamps", ui->uart_timestampCheck);
     s.add("ansiColours", ui->uart_ansiCheck);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class LineControls;
 class PortLists;
 class QCheckBox;
 class QLineEdit;
@@ -104,6 +105,7 @@ private:
 
     Ui::UartTab *ui;
     SerialPortGroup *m_portGroup;
+    LineControls *m_lineControls;
     QTimer *m_sendTimer;
     QTimer *m_cycleTimer;
     QLineEdit *m_presetEdits[10];
