@@ -101,7 +101,7 @@ public:
     // opening (always the first time), linesUnreadable() when the driver refuses, after which
     // they are not read again until the next opening.
     void pollLines();
-    static constexpr int kWatchMs = 50;
+    static constexpr int kWatchMs = 80;
 
     static QString locationOf(const QString &name);
 
