@@ -1538,6 +1538,10 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
         <source>询问</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>流控:</source>
+        <translation>Flow control:</translation>
+    </message>
 </context>
 <context>
     <name>HexInputMarker</name>
@@ -2145,6 +2149,86 @@ The port does not exist.</translation>
     <message>
         <source>发送时在数据之后附加的校验和，加在发送新行的回车换行之前</source>
         <translation>The checksum appended after the data of every send, before the CR LF of the new line option</translation>
+    </message>
+    <message>
+        <source>流控:</source>
+        <translation>Flow control:</translation>
+    </message>
+    <message>
+        <source>时间戳</source>
+        <translation>Time stamps</translation>
+    </message>
+    <message>
+        <source>每个接收行前加上收到其第一个字节的时间</source>
+        <translation>Start each received line with the time its first byte arrived</translation>
+    </message>
+    <message>
+        <source>ANSI颜色</source>
+        <translation>ANSI colours</translation>
+    </message>
+    <message>
+        <source>按接收数据中的ANSI转义序列显示颜色</source>
+        <translation>Show colours from the ANSI escape sequences in the received data</translation>
+    </message>
+    <message>
+        <source>控制线</source>
+        <translation>Control lines</translation>
+    </message>
+    <message>
+        <source>数据终端就绪（输出线）</source>
+        <translation>Data Terminal Ready (output line)</translation>
+    </message>
+    <message>
+        <source>DTR脉冲</source>
+        <translation>DTR pulse</translation>
+    </message>
+    <message>
+        <source>将DTR反转所设毫秒数后恢复，例如复位开发板</source>
+        <translation>Invert DTR for the milliseconds set, then restore it, for example to reset a board</translation>
+    </message>
+    <message>
+        <source>请求发送（输出线）</source>
+        <translation>Request To Send (output line)</translation>
+    </message>
+    <message>
+        <source>RTS脉冲</source>
+        <translation>RTS pulse</translation>
+    </message>
+    <message>
+        <source>将RTS反转所设毫秒数后恢复</source>
+        <translation>Invert RTS for the milliseconds set, then restore it</translation>
+    </message>
+    <message>
+        <source>脉冲:</source>
+        <translation>Pulse:</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>发送BREAK</source>
+        <translation>Send BREAK</translation>
+    </message>
+    <message>
+        <source>在所设毫秒数内保持线路为低电平（BREAK）</source>
+        <translation>Hold the line low (BREAK) for the milliseconds set</translation>
+    </message>
+    <message>
+        <source>清除发送（输入线）</source>
+        <translation>Clear To Send (input line)</translation>
+    </message>
+    <message>
+        <source>数据设备就绪（输入线）</source>
+        <translation>Data Set Ready (input line)</translation>
+    </message>
+    <message>
+        <source>载波检测（输入线）</source>
+        <translation>Data Carrier Detect (input line)</translation>
+    </message>
+    <message>
+        <source>振铃指示（输入线）</source>
+        <translation>Ring Indicator (input line)</translation>
     </message>
 </context>
 <context>
