@@ -165,29 +165,36 @@ void TestWindowLayout::areasTakeTheRoom()
 void TestWindowLayout::nothingClippedAtTheSmallestSize_data()
 {
     QTest::addColumn<bool>("english");
-    QTest::newRow("Chinese") << false;
-    QTest::newRow("English") << true;
+    QTest::addColumn<QString>("page");
+    const char *pages[] = {"tab", "tab_15", "tab_2", "tab_18", "tab_11"};
+    for (bool english : {false, true}) {
+        for (const char *page : pages)
+            QTest::addRow("%s %s", english ? "English" : "Chinese", page) << english << QString::fromLatin1(page);
+    }
 }
 
 void TestWindowLayout::nothingClippedAtTheSmallestSize()
 {
     QFETCH(bool, english);
+    QFETCH(QString, page);
     QVERIFY(installLanguage(english ? InterfaceLanguage::English : InterfaceLanguage::Chinese));
     ScriptedDialogs dialogs;
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.size(), kSmallest);
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"));
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(page));
 
-    // Each page in turn, the inner ones too (a tab widget keeps its pages in a stack).
+    // The page and every page within it (a tab widget keeps its pages in a stack).
     QStringList clipped;
-    const std::function<void(QWidget *)> look = [&](QWidget *page) {
+    const std::function<void(QWidget *)> look = [&](QWidget *shown) {
         settle();
-        for (const QString &c : clippedControls(page)) {
+        for (const QString &c : clippedControls(shown)) {
             if (!clipped.contains(c))
                 clipped << c;
         }
-        for (auto *stack : page->findChildren<QStackedWidget *>()) {
+        for (auto *stack : shown->findChildren<QStackedWidget *>()) {
             if (!stack->isVisible())
                 continue;
             const int front = stack->currentIndex();
@@ -200,8 +207,10 @@ void TestWindowLayout::nothingClippedAtTheSmallestSize()
             stack->setCurrentIndex(front);
         }
     };
-    look(&w);
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    look(tabs->currentWidget());
+    for (const QString &c : clipped)
+        qWarning("%s", qPrintable(c));
+    QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("%1 controls cut or outside").arg(clipped.size())));
 }
 
 QTEST_MAIN(TestWindowLayout)
