@@ -10,8 +10,8 @@
 #include "tools/car/carscopepage.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSpinBox>
