@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/language.h"
 #include "app/mainwindow.h"
+#include "common/highdpi.h"
 #include "common/settingsstore.h"
 #include "serial/portenumerator.h"
 #include "update/updater.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     // The port lists need the system's ports, whose scan takes tens of milliseconds: it runs while
     // the application and the window are set up.
     PortEnumerator::startFirstScan();
+    HighDpi::enable();
     QApplication app(argc, argv);
     // User data is converted with GB18030 explicitly (common/conversions.h). The locale codec stays the
     // system's, so that file names keep their UTF-8 form on disk.

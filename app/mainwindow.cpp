@@ -16,6 +16,7 @@
 #include <QStackedLayout>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -26,18 +27,21 @@ MainWindow::MainWindow(const QString &settingsFile, Build build, QWidget *parent
 {
     // The resources live in a static library: make sure they are linked and registered.
     Q_INIT_RESOURCE(resources);
+    // The size every page is laid out for is the smallest; the receive areas, the views and the
+    // map take whatever more the user gives the window.
     const QSize size(840, 620);
     resize(size);
     setMinimumSize(size);
-    setMaximumSize(size);
     setWindowIcon(QIcon(QStringLiteral(":/quorl.png")));
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(central);
     m_tabs->setObjectName(QStringLiteral("tabWidget_main"));
-    m_tabs->setGeometry(0, 0, 850, 620);
+    layout->addWidget(m_tabs);
     m_tabs->setFocusPolicy(Qt::NoFocus);
     m_tabs->setTabShape(QTabWidget::Rounded);
     m_tabs->setDocumentMode(false);

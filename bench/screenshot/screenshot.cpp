@@ -5,8 +5,9 @@
 // minutes tell the reader to (bench/screenshot/scenes.h); then it saves the window.
 //   pelmora_screenshot <uart|car|gsm|gps|net> <folder> [name suffix]
 // writes <folder>/<picture><suffix>.png (car makes three pictures: car-image, car-ccd, car-scope).
-//   pelmora_screenshot out.png [tab index [inner tab widget name:page index]]
-// saves the window as it starts, for looking at a layout.
+//   pelmora_screenshot out.png [tab index [inner tab widget name:page index [WIDTHxHEIGHT]]]
+// saves the window as it starts, for looking at a layout ("-" for no inner page; the size is the
+// window's, in device-independent pixels).
 #include "boardlistener.h"
 #include "ptyboard.h"
 #include "scenes.h"
@@ -15,6 +16,7 @@
 #include "app/mainwindow.h"
 #include "bench/support/wait.h"
 #include "common/dialogs.h"
+#include "common/highdpi.h"
 #include "common/mytcpserver.h"
 #include "serial/serialportgroup.h"
 #include "tools/car/cartab.h"
@@ -355,6 +357,7 @@ QString freeBoardPath()
 int layout(int argc, char **argv)
 {
     useMapTiles("http://127.0.0.1:9");
+    HighDpi::enable();
     QApplication app(argc, argv);
     // Pictures named for a language must not come out in another.
     if (!useLanguageAskedFor(QCoreApplication::arguments()))
@@ -363,10 +366,14 @@ int layout(int argc, char **argv)
     window.setWindowTitle(MainWindow::versionTitle());
     if (argc > 2)
         window.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"))->setCurrentIndex(atoi(argv[2]));
-    if (argc > 3) {
+    if (argc > 3 && qstrcmp(argv[3], "-") != 0) {
         const QStringList inner = QString::fromLocal8Bit(argv[3]).split(QLatin1Char(':'));
         if (auto *tabs = window.findChild<QTabWidget *>(inner.value(0)))
             tabs->setCurrentIndex(inner.value(1).toInt());
+    }
+    if (argc > 4) {
+        const QStringList size = QString::fromLocal8Bit(argv[4]).split(QLatin1Char('x'));
+        window.resize(size.value(0).toInt(), size.value(1).toInt());
     }
     window.show();
     waitProcessingEvents(1500);
@@ -386,7 +393,7 @@ int main(int argc, char *argv[])
             return layout(argc, argv);
         std::fprintf(stderr,
                      "usage: %s uart|car|gsm|gps|net <folder> [name suffix]\n"
-                     "       %s out.png [tab index [inner tab widget name:page index]]\n",
+                     "       %s out.png [tab index [inner tab widget name:page index|- [WIDTHxHEIGHT]]]\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -402,6 +409,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    HighDpi::enable();
     QApplication app(argc, argv);
     // Pictures named for a language must not come out in another.
     if (!useLanguageAskedFor(QCoreApplication::arguments()))

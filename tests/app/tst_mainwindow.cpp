@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,11 +42,11 @@ void TestMainWindow::titleSizeAndIcon()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // It opens at its smallest size and grows as far as the user likes (tst_windowlayout).
     QCOMPARE(w.size(), QSize(840, 620));
     QCOMPARE(w.minimumSize(), QSize(840, 620));
-    QCOMPARE(w.maximumSize(), QSize(840, 620));
     w.resize(1000, 700);
-    QCOMPARE(w.size(), QSize(840, 620));
+    QCOMPARE(w.size(), QSize(1000, 700));
     QVERIFY(!w.windowIcon().isNull());
     QVERIFY(!QIcon(QStringLiteral(":/quorl.png")).pixmap(32).isNull());
 }
@@ -57,7 +58,8 @@ void TestMainWindow::toolTabsInOrder()
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"));
     QVERIFY(tabs);
     QCOMPARE(tabs->parentWidget()->objectName(), QStringLiteral("centralWidget"));
-    QCOMPARE(tabs->geometry(), QRect(0, 0, 850, 620));
+    // Laid out to fill the window, whatever its size.
+    QCOMPARE(w.centralWidget()->layout()->indexOf(tabs), 0);
     const QStringList names{"tab", "tab_15", "tab_2", "tab_18", "tab_11"};
     const QStringList titles{"串口调试助手", "智能车助手", "GSM调试助手", "GPS定位系统", "网络调试助手"};
     QCOMPARE(tabs->count(), 5);

@@ -90,6 +90,7 @@ private slots:
     void imagesShown();
     void gridOnlyWhenTheViewIsLargeEnough();
     void splitFrameAfterNoiseAndFalseHeader();
+    void lastImageFollowsTheRoom();
     void framesOfEveryKindInOneRead();
     void reopenForgetsHalfAFrame();
 
@@ -194,14 +195,14 @@ void TestCarTab::formDefaults_data()
     row("car_img_rgb565_l", "text", QStringLiteral("RGB565小端"));
     row("car_img_rgb565_l", "checked", true);
     row("car_img_rgb565_b", "text", QStringLiteral("RGB565大端"));
-    row("car_img_original", "scaledContents", true);
+    row("car_img_original", "scaledContents", false);
     row("car_ccd_num", "count", 2);
     row("car_ccd_num", "currentText", QStringLiteral("1"));
     row("car_ccd_line", "minimum", 1);
     row("car_ccd_line", "maximum", 9999);
     row("car_ccd_line", "value", 128);
-    row("car_ccd_img1", "size", QSize(500, 110));
-    row("car_ccd_img2", "size", QSize(500, 110));
+    row("car_ccd_img1", "minimumSize", QSize(320, 110));
+    row("car_ccd_img2", "minimumSize", QSize(320, 110));
     row("car_ccd_label1", "text", QStringLiteral("线性CCD1"));
     row("car_ccd_label2", "text", QStringLiteral("线性CCD2"));
     for (const char *s : {"car_ccd_val1", "car_ccd_val2"}) {
@@ -209,7 +210,6 @@ void TestCarTab::formDefaults_data()
         row(s, "maximum", 255);
         row(s, "value", 128);
         row(s, "orientation", int(Qt::Vertical));
-        row(s, "height", 110);
     }
     row("car_ccd_val1_max", "text", QStringLiteral("255"));
     row("car_ccd_val1_text", "text", QStringLiteral("128"));
@@ -229,8 +229,7 @@ void TestCarTab::formDefaults_data()
         row(qPrintable(QString("car_ccd_maxdiff%1").arg(n)), "text", QStringLiteral("最大差分值："));
     }
     row("car_ccd_label_track", "text", QStringLiteral("轨迹记录"));
-    row("car_ccd_img", "width", 500);
-    row("car_ccd_img", "height", 220);
+    row("car_ccd_img", "minimumSize", QSize(320, 220));
     row("car_ccd_img_sel", "currentText", QStringLiteral("1"));
     row("car_OpenCloseButton", "text", QStringLiteral("打开串口"));
     row("car_iserror_check", "checked", true);
@@ -433,7 +432,7 @@ void TestCarTab::imagesShown()
 
     auto *view = child<QLabel>("car_img_original");
     const QImage up = shown(view);
-    QCOMPARE(up.size(), view->size());
+    QCOMPARE(up.size(), CarImage::viewSize(view->size()));
     const int W = up.width(), H = up.height();
     const int w = size.width();
     // Sample the middle of each image pixel, away from the grid lines of the lower view.
@@ -461,13 +460,15 @@ void TestCarTab::imagesShown()
     QVERIFY(3 * w < W && 3 < H);
     QCOMPARE(low.pixel(W / 2, H / 4), qRgb(0, 0, 128));
     QCOMPARE(low.pixel(W / w, H / 4), grey(128));
-    QCOMPARE(up.pixel(W / w, H / 4), upper[1]);
+    // The first column that shows image pixel 1 (where the lower view has its grid line, or just after).
+    QCOMPARE(up.pixel((W + w - 1) / w, H / 4), upper[1]);
 }
 
 void TestCarTab::gridOnlyWhenTheViewIsLargeEnough()
 {
     auto *view = child<QLabel>("car_img_original");
-    const int W = view->width(), H = view->height();
+    const QSize drawn = CarImage::viewSize(view->size());
+    const int W = drawn.width(), H = drawn.height();
     // An all-white binarised image (1 black, 0 white, zero bytes) just small enough for the grid.
     const int w = (W - 1) / 3, h = (H - 1) / 3;
     child<QSpinBox>("car_img_w")->setValue(w);
@@ -492,6 +493,28 @@ void TestCarTab::gridOnlyWhenTheViewIsLargeEnough()
         QCOMPARE(low.pixel(x, H / 2), grey(255));
 }
 
+void TestCarTab::lastImageFollowsTheRoom()
+{
+    // A binarised 8 x 1 image, left half white, right half black; then the window grows with the
+    // port closed: the frame is drawn again, at the new size, in the smallest view's shape.
+    child<QSpinBox>("car_img_w")->setValue(8);
+    child<QSpinBox>("car_img_h")->setValue(1);
+    openPort();
+    sendAndWait(frame(1, hex("0f")), "car_img_original");
+    closePort();
+    auto *view = child<QLabel>("car_img_original");
+    const QSize before = shown(view).size();
+    QCOMPARE(before, CarImage::viewSize(view->size()));
+
+    m_tab->resize(m_tab->width() + 500, m_tab->height() + 400);
+    QTRY_VERIFY(shown(view).width() > before.width() && shown(view).height() > before.height());
+    const QImage up = shown(view);
+    QCOMPARE(up.size(), CarImage::viewSize(view->size()));
+    QCOMPARE(up.pixel(up.width() / 4, 0), grey(255));
+    QCOMPARE(up.pixel(up.width() * 3 / 4, up.height() - 1), grey(0));
+    QCOMPARE(shown(child<QLabel>("car_img_bin")).size(), up.size());
+}
+
 void TestCarTab::splitFrameAfterNoiseAndFalseHeader()
 {
     child<QSpinBox>("car_img_w")->setValue(8);
@@ -508,7 +531,7 @@ void TestCarTab::splitFrameAfterNoiseAndFalseHeader()
     QVERIFY(m_board->write(hex("80fe01")));
     QTRY_VERIFY(shownKey(view) != before);
     QCOMPARE(shown(view).pixel(0, 0), grey(0));
-    QCOMPARE(shown(view).pixel(view->width() - 1, 0), grey(255));
+    QCOMPARE(shown(view).pixel(shown(view).width() - 1, 0), grey(255));
     QVERIFY(m_tab->receiveBuffered() <= 1);
 
     // A 1 x 1 binarised image is the frame 01 FE FE 01 with nothing in it; it shows white.
@@ -601,12 +624,14 @@ void TestCarTab::ccdStatisticsAndThreshold()
     QCOMPARE(slider->maximum(), sliderMaximum);
     QCOMPARE(child<QLabel>("car_ccd_val1_text")->text(), QString::number(sliderValue));
     QCOMPARE(child<QLabel>("car_ccd_val1_max")->text(), QString::number(sliderMaximum));
-    const QImage pic = shown(child<QLabel>("car_ccd_img1"));
-    QCOMPARE(pic.size(), QSize(500, 110));
+    auto *view = child<QLabel>("car_ccd_img1");
+    const QImage pic = shown(view);
+    QCOMPARE(pic.size(), view->size());
+    QCOMPARE(pic.height(), 110);
     QCOMPARE(redRows(pic), QList<int>{redRow});
-    // Bands: 4 pixels over 500 columns, column x shows pixel floor(4x / 500).
-    QCOMPARE(pic.pixel(60, 40), grey(uchar(line[0])));
-    QCOMPARE(pic.pixel(440, 40), grey(uchar(line[3])));
+    // Bands: 4 pixels over the view's columns, column x shows pixel floor(4x / width).
+    QCOMPARE(pic.pixel(pic.width() / 8, 40), grey(uchar(line[0])));
+    QCOMPARE(pic.pixel(pic.width() * 7 / 8, 40), grey(uchar(line[3])));
 }
 
 void TestCarTab::closedPortRedrawsOnSliderAndBasis()

@@ -46,6 +46,8 @@ private slots:
     void gridRule();
     void gridLines();
     void gridWithOneRowOrColumn();
+    void viewKeepsItsShape_data();
+    void viewKeepsItsShape();
 
     void lineValues_data();
     void lineValues();
@@ -183,6 +185,24 @@ void TestCarViews::gridRule()
     QFETCH(QSize, view);
     QFETCH(bool, grid);
     QCOMPARE(CarImage::gridWanted(image.width(), image.height(), view.width(), view.height()), grid);
+}
+
+void TestCarViews::viewKeepsItsShape_data()
+{
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("drawn");
+    QTest::newRow("the smallest view") << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("wider: as high as the room") << QSize(1100, 450) << QSize(600, 450);
+    QTest::newRow("higher: as wide as the room") << QSize(500, 900) << QSize(500, 375);
+    QTest::newRow("a few pixels wider") << QSize(330, 240) << QSize(320, 240);
+    QTest::newRow("no room") << QSize(0, 0) << QSize(0, 0);
+}
+
+void TestCarViews::viewKeepsItsShape()
+{
+    QFETCH(QSize, room);
+    QFETCH(QSize, drawn);
+    QCOMPARE(CarImage::viewSize(room), drawn);
 }
 
 void TestCarViews::gridLines()

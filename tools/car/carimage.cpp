@@ -198,4 +198,9 @@ void drawGrid(QImage &scaled, int width, int height)
     }
 }
 
+QSize viewSize(const QSize &room)
+{
+    return QSize(4, 3).scaled(room, Qt::KeepAspectRatio);
+}
+
 } // namespace CarImage

@@ -49,6 +49,10 @@ struct FrameOptions
 // frames as 8-bit grey, RGB565 frames as 24-bit RGB.
 QImage frameImage(const uchar *payload, int format, int width, int height, const FrameOptions &options);
 
+// The size a camera view draws frames at in a room of the given size: the largest rectangle of the
+// smallest view's shape (320 x 240) that fits, so a frame keeps its proportions as the window grows.
+QSize viewSize(const QSize &room);
+
 // The pixel grid of the lower view is drawn only when the view is more than three times as large as
 // the image in both directions.
 bool gridWanted(int width, int height, int viewWidth, int viewHeight);

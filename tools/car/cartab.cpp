@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSpinBox>
@@ -22,6 +23,17 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     , ui(new Ui::CarTab)
 {
     ui->setupUi(this);
+    // The lower camera view and the second sensor, hidden by the settings of an open, keep their
+    // room: the other views stay as large as they were when the open read their sizes.
+    QList<QWidget *> keepRoom = secondSensor();
+    keepRoom << ui->car_img_bin;
+    for (QWidget *w : keepRoom) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    for (QWidget *view : {ui->car_img_original, ui->car_ccd_img1, ui->car_ccd_img})
+        view->installEventFilter(this);
     SerialPortGroup::Widgets w{ui->car_portBox,       ui->car_baudRateBox,     ui->car_dataBitsBox,
                                ui->car_parityBox,     ui->car_stopBitsBox,     ui->car_OpenCloseButton,
                                ui->car_iserror_check, ui->car_is_relink_check, true};
@@ -115,8 +127,9 @@ CarSettings CarTab::readSettings() const
     s.image.height = ui->car_img_h->value();
     s.image.type = ui->car_imgBox->currentIndex();
     // Taken before the open shows or hides the lower view for the format.
-    s.image.viewWidth = ui->car_img_original->width();
-    s.image.viewHeight = ui->car_img_original->height();
+    const QSize view = CarImage::viewSize(ui->car_img_original->size());
+    s.image.viewWidth = view.width();
+    s.image.viewHeight = view.height();
     s.ccd.count = qBound(1, ui->car_ccd_num->currentText().toInt(), 2);
     s.ccd.pixels = ui->car_ccd_line->value();
     s.ccd.viewWidth = ui->car_ccd_img1->width();
@@ -173,12 +186,45 @@ void CarTab::car_set_port_controls(bool open)
     if (m_scope)
         m_scope->setPortControls(open);
     const bool second = m_settings.ccd.count > 1;
-    const QList<QWidget *> secondSensor{ui->car_ccd_img2,      ui->car_ccd_label2,    ui->car_ccd_lin2,
-                                        ui->car_ccd_val2,      ui->car_ccd_val2_max,  ui->car_ccd_val2_min,
-                                        ui->car_ccd_val2_text, ui->car_ccd_gray2_max, ui->car_ccd_gray2_min,
-                                        ui->car_ccd_gray2_ave, ui->car_ccd_maxdiff2};
-    for (QWidget *w : secondSensor)
+    for (QWidget *w : secondSensor())
         w->setVisible(second);
+}
+
+QList<QWidget *> CarTab::secondSensor() const
+{
+    return {ui->car_ccd_img2,      ui->car_ccd_label2,    ui->car_ccd_lin2,      ui->car_ccd_val2,
+            ui->car_ccd_val2_max,  ui->car_ccd_val2_min,  ui->car_ccd_val2_text, ui->car_ccd_gray2_max,
+            ui->car_ccd_gray2_min, ui->car_ccd_gray2_ave, ui->car_ccd_maxdiff2};
+}
+
+bool CarTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        viewsResized();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CarTab::viewsResized()
+{
+    const CarSettings now = readSettings();
+    CarSettings::Image &image = m_settings.image;
+    image.viewWidth = now.image.viewWidth;
+    image.viewHeight = now.image.viewHeight;
+    // The record keeps the rows it was given at the open; its lines follow the width.
+    CarSettings::Ccd &ccd = m_settings.ccd;
+    ccd.viewWidth = now.ccd.viewWidth;
+    ccd.viewHeight = now.ccd.viewHeight;
+    ccd.historyWidth = now.ccd.historyWidth;
+
+    // The last frame only if it was read with the settings in force (frames of an earlier open
+    // may have another size).
+    const LastImage &last = m_lastImage;
+    if (!last.payload.empty() && last.format == image.type && last.width == image.width &&
+        last.height == image.height) {
+        const std::vector<uchar> payload = last.payload;
+        car_show_image(reinterpret_cast<const char *>(payload.data()));
+    }
+    car_show_ccd();
 }
 
 // ---- camera ----

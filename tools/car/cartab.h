@@ -55,6 +55,9 @@ public:
 
     void car_set_port_controls(bool open);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     // Cuts the frames out of a received chunk and shows each.
     void car_read(const QByteArray &data);
@@ -77,6 +80,11 @@ private:
     void closeSteps();
     void thresholdChanged(QLabel *valueLabel, int value);
     void redrawIfClosed();
+    // The widgets of the second CCD sensor, shown while two are set.
+    QList<QWidget *> secondSensor() const;
+    // The views have been laid out anew: later frames are drawn at their new size, and the last
+    // ones again at once.
+    void viewsResized();
     void drawSensor(int index, QLabel *view, QSlider *slider, QLabel *maxLabel, QLabel *valueLabel,
                     QLabel *greyMax, QLabel *greyMin, QLabel *greyAverage, QLabel *maxDiff);
 

@@ -115,12 +115,12 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
 
     // The web engine starts when the tab is first shown or a source opens.
     m_map = new MapView(ui->gps_mapPlace);
-    // Laid over the map, which stays where it is: it keeps its size and its page, and a device's
-    // pictures of it are taken as before.
+    // Laid over the map in the same cell, which stays where it is: it keeps its size and its page,
+    // and a device's pictures of it are taken as before.
     m_sky = new GpsSkyView(this);
     m_sky->setObjectName(QStringLiteral("gps_skyView"));
-    m_sky->setGeometry(ui->gps_mapPlace->geometry());
     m_sky->hide();
+    ui->gps_views->addWidget(m_sky, 0, 0);
     connect(m_map, &MapView::loaded, this, [this](bool ok) {
         if (ok)
             sendTrail();

@@ -8,6 +8,7 @@
 #include "tools/net/udptab.h"
 
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 NetTab::NetTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
@@ -15,7 +16,9 @@ NetTab::NetTab(SettingsStore *settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("tab_11"));
     m_tabs->setObjectName(QStringLiteral("tabWidget_4"));
-    m_tabs->setGeometry(0, 0, 840, 595);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
     // Set up in this order: server, client, then UDP.
     m_server = new TcpServerTab(settings);
     m_client = new TcpClientTab(settings);
