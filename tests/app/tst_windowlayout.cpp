@@ -212,10 +212,6 @@ void TestWindowLayout::nothingClippedAtTheSmallestSize()
     look(tabs->currentWidget());
     for (const QString &c : clipped)
         qWarning("%s", qPrintable(c));
-    // The serial assistant's form asks for more height than the smallest window has; it is being
-    // rearranged on its own.
-    if (page == QLatin1String("tab"))
-        QEXPECT_FAIL("", "the serial assistant's controls are squeezed at the smallest size", Continue);
     QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("%1 controls cut or outside").arg(clipped.size())));
 }
 
