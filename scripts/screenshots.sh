@@ -23,7 +23,7 @@ cmake --build "$build" -j"$(nproc)" --target pelmora_screenshot
 mkdir -p docs/screenshots
 for tool in "${tools[@]}"; do
   echo "== $tool"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build"/bench/screenshot/pelmora_screenshot "$tool" docs/screenshots "$suffix" |
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build"/bench/screenshot/pelmora_screenshot "$tool" docs/screenshots "$suffix" |
     while read -r picture; do
       if command -v optipng >/dev/null; then
         optipng -quiet -o2 "$picture"

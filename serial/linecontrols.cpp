@@ -63,6 +63,7 @@ LineControls::LineControls(const Widgets &widgets, SerialPortGroup *group)
         refused(QStringLiteral("read"), tr("读取控制线状态失败：%1").arg(reason));
     });
     m_w.status->clear();
+    m_w.status->setToolTip(QString());
     m_w.status->hide();
     connect(m_group, &SerialPortGroup::portStateChanged, this, &LineControls::onPortStateChanged);
     m_port->setLinesWatched(true);
@@ -100,6 +101,7 @@ void LineControls::onPortStateChanged(bool open)
         m_said.clear();
         m_status.clear();
         m_w.status->clear();
+        m_w.status->setToolTip(QString());
         m_w.status->hide();
     } else {
         for (QLabel *lamp : {m_w.cts, m_w.dsr, m_w.dcd, m_w.ri})
@@ -192,6 +194,8 @@ void LineControls::refused(const QString &kind, const QString &text)
         return;
     m_said.insert(kind);
     m_status << text;
-    m_w.status->setText(m_status.join(QLatin1Char('\n')));
+    // One line that never widens the page: what does not fit is in the tooltip.
+    m_w.status->setText(m_status.join(QStringLiteral("  ")));
+    m_w.status->setToolTip(m_status.join(QLatin1Char('\n')));
     m_w.status->show();
 }
