@@ -170,6 +170,7 @@ private slots:
     void currentMatchFollowsItsText();
     void barUnderEveryArea_data();
     void barUnderEveryArea();
+    void barWithoutLayout();
     void scrolledUpStaysUp_data();
     void scrolledUpStaysUp();
     void scrolledUpInTheSerialAssistant();
@@ -482,6 +483,47 @@ void TestReceiveView::barUnderEveryArea()
     QCOMPARE(textCursorOf(area).selectedText(), QStringLiteral("needle"));
     QTest::keyClick(area, Qt::Key_Escape);
     QVERIFY(!bar.isOpen());
+}
+
+// A form that places its area by geometry: the box takes the area's geometry. An area with no parent
+// at all: the bar lies over its bottom edge.
+void TestReceiveView::barWithoutLayout()
+{
+    QWidget form;
+    auto *area = new QPlainTextEdit(&form);
+    area->setGeometry(10, 20, 300, 200);
+    new ReceiveView(area, 10000, 1000);
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Bar bar(area);
+    QVERIFY(bar.complete());
+    QCOMPARE(bar.box->parentWidget(), &form);
+    QCOMPARE(bar.box->geometry(), QRect(10, 20, 300, 200));
+    QTRY_COMPARE(area->geometry(), QRect(0, 0, 300, 200));
+    QTest::keyClick(area, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(area->height() < 200);
+    QCOMPARE(bar.edit->parentWidget()->geometry().bottom(), 199);
+
+    QPlainTextEdit lone;
+    auto *view = new ReceiveView(&lone, 10000, 1000);
+    lone.resize(300, 200);
+    lone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lone));
+    view->appendText(QStringLiteral("one two one"));
+    view->flush();
+    auto *findBar = lone.findChild<FindBar *>();
+    QVERIFY(findBar);
+    QVERIFY(!findBar->isVisible());
+    QTest::keyClick(&lone, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(findBar->isVisible());
+    QCOMPARE(findBar->geometry().bottom(), lone.height() - 1);
+    QCOMPARE(findBar->width(), lone.width());
+    QTest::keyClicks(findBar->findChild<QLineEdit *>(QStringLiteral("findBar_edit")), QStringLiteral("one"));
+    QCOMPARE(findBar->findChild<QLabel *>(QStringLiteral("findBar_count"))->text(), QStringLiteral("1/2"));
+    lone.resize(360, 240);
+    QTRY_COMPARE(findBar->geometry().bottom(), 239);
+    QCOMPARE(findBar->width(), 360);
 }
 
 void TestReceiveView::scrolledUpStaysUp_data()
