@@ -9,8 +9,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -23,9 +25,11 @@ namespace {
 // While text keeps coming in, the matches are looked for again at most this often. One search of
 // a full area (some 80 K characters) takes about a millisecond.
 const int kResearchMs = 150;
-// At most this many matches are highlighted, those around the current one: every highlight is a
-// cursor the document moves along with each edit. The count still counts them all.
-const int kMaxHighlights = 1000;
+// Up to this many matches all are highlighted; beyond it only those in view (and the current one),
+// again whenever the view moves. Every highlight is a cursor that the document moves along at each
+// line it inserts or cuts: with a match on each of the area's 800 lines, a flood slowed down twenty
+// times. The count still counts them all.
+const int kHighlightAll = 200;
 // Marks the area's extra selections that are the bar's own.
 const int kOwnSelection = QTextFormat::UserProperty + 0x4642;
 
@@ -115,6 +119,7 @@ FindBar::FindBar(QWidget *area)
     connect(m_next, &QPushButton::clicked, this, &FindBar::findNext);
     connect(m_previous, &QPushButton::clicked, this, &FindBar::findPrevious);
     connect(m_close, &QToolButton::clicked, this, &FindBar::dismiss);
+    connect(m_area.verticalScrollBar(), &QScrollBar::valueChanged, this, &FindBar::viewMoved);
 
     placeUnder(area);
     for (QWidget *w : {area, static_cast<QWidget *>(m_edit), static_cast<QWidget *>(m_next),
@@ -250,6 +255,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::Resize && watched == m_area.widget()) {
         layOver();
+        viewMoved();
     }
     return false;
 }
@@ -328,14 +334,27 @@ void FindBar::showMatches()
     const int n = m_matches.size();
     int from = 0;
     int to = n;
-    if (n > kMaxHighlights) {
-        from = qBound(0, qMax(m_currentIndex, 0) - kMaxHighlights / 2, n - kMaxHighlights);
-        to = from + kMaxHighlights;
+    if (n > kHighlightAll) {
+        // The lines in view, whole.
+        const QRect view = m_area.widget()->viewport()->rect();
+        const QTextBlock top = m_area.cursorForPosition(view.topLeft()).block();
+        const QTextBlock bottom = m_area.cursorForPosition(view.bottomRight()).block();
+        from = MatchSteps::indexFrom(m_matches, top.position());
+        to = MatchSteps::indexFrom(m_matches, bottom.position() + bottom.length());
     }
     QTextDocument *doc = m_area.document();
+    if (m_currentIndex >= 0 && (m_currentIndex < from || m_currentIndex >= to))
+        selections.append(highlight(doc, m_matches.at(m_currentIndex), true));
     for (int i = from; i < to; ++i)
         selections.append(highlight(doc, m_matches.at(i), i == m_currentIndex));
     m_area.setExtraSelections(selections);
+}
+
+void FindBar::viewMoved()
+{
+    // Matches not looked for again yet may be out of place: the coming search shows them.
+    if (m_open && m_matches.size() > kHighlightAll && !m_changed->isActive())
+        showMatches();
 }
 
 void FindBar::dropHighlights()

@@ -67,6 +67,7 @@ private:
     void step(bool forward);
     void makeCurrent(int index);
     void showMatches();
+    void viewMoved();
     void showCount();
     void showError();
     void dropHighlights();

@@ -65,13 +65,19 @@ QVector<TextMatch> TextSearch::findAll(const QTextDocument *document) const
 
 namespace MatchSteps {
 
+int indexFrom(const QVector<TextMatch> &matches, int position)
+{
+    const auto it = std::lower_bound(matches.cbegin(), matches.cend(), position,
+                                     [](const TextMatch &m, int p) { return m.position < p; });
+    return int(it - matches.cbegin());
+}
+
 int firstFrom(const QVector<TextMatch> &matches, int position)
 {
     if (matches.isEmpty())
         return -1;
-    const auto it = std::lower_bound(matches.cbegin(), matches.cend(), position,
-                                     [](const TextMatch &m, int p) { return m.position < p; });
-    return it == matches.cend() ? 0 : int(it - matches.cbegin());
+    const int index = indexFrom(matches, position);
+    return index == matches.size() ? 0 : index;
 }
 
 int step(int count, int current, bool forward)

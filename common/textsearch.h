@@ -52,6 +52,9 @@ private:
 // Moving through a list of matches in document order.
 namespace MatchSteps {
 
+// The index of the first match that starts at or after position; the number of matches when none
+// does.
+int indexFrom(const QVector<TextMatch> &matches, int position);
 // The first match that starts at or after position, else the first of all (the search wraps);
 // -1 when there is none.
 int firstFrom(const QVector<TextMatch> &matches, int position);

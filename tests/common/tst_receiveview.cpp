@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -168,6 +169,7 @@ private slots:
     void findInTheSerialAssistant();
     void badExpression();
     void currentMatchFollowsItsText();
+    void manyMatchesHighlightedInView();
     void barUnderEveryArea_data();
     void barUnderEveryArea();
     void barWithoutLayout();
@@ -416,6 +418,42 @@ void TestReceiveView::currentMatchFollowsItsText()
     QVERIFY(!host.view->findBar()->holdsView());
     host.add(numbered(QStringLiteral("beta"), 400, 420));
     QTRY_COMPARE(vbar(area)->value(), vbar(area)->maximum());
+}
+
+// Hundreds of matches: those in view are highlighted, and the current one; scrolling brings the
+// highlights along. The count counts them all.
+void TestReceiveView::manyMatchesHighlightedInView()
+{
+    Host host(AreaKind::PlainStream, 100000, true);
+    auto *area = static_cast<QPlainTextEdit *>(host.area);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    host.add(numbered(QStringLiteral("alpha"), 0, 400));
+    Bar bar(area);
+    QTest::keyClick(area, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(bar.edit, QStringLiteral("alpha"));
+    QCOMPARE(bar.count->text().section(QLatin1Char('/'), 1), QStringLiteral("400"));
+
+    // The lines in view, each with its one match, are exactly the ones highlighted.
+    const auto check = [area] {
+        const QRect view = area->viewport()->rect();
+        const int first = area->cursorForPosition(view.topLeft()).blockNumber();
+        const int last = area->cursorForPosition(view.bottomRight()).blockNumber();
+        QSet<int> lines;
+        for (const QTextEdit::ExtraSelection &s : area->extraSelections())
+            lines << s.cursor.blockNumber();
+        QSet<int> shown;
+        for (int i = first; i <= last && i < 400; ++i)
+            shown << i;
+        lines.remove(area->textCursor().blockNumber()); // the current match, in view or not
+        shown.remove(area->textCursor().blockNumber());
+        return lines == shown && shown.size() > 3 && shown.size() < 100;
+    };
+    QVERIFY(check());
+    vbar(area)->setValue(0);
+    QVERIFY(check());
+    QVERIFY(area->extraSelections().size() < 100);
+    QTest::keyClick(bar.edit, Qt::Key_F3);
+    QVERIFY(check());
 }
 
 void TestReceiveView::barUnderEveryArea_data()
