@@ -94,9 +94,8 @@ FindBar::FindBar(QWidget *area)
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("00000/00000")));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A click leaves the focus in the edit, where the user goes on typing.
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_next), static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_case),
-          static_cast<QWidget *>(m_regex), static_cast<QWidget *>(m_close)})
+    const QList<QWidget *> controls{m_previous, m_next, m_case, m_regex, m_close};
+    for (QWidget *w : controls)
         w->setFocusPolicy(Qt::TabFocus);
 
     auto *row = new QHBoxLayout(this);
@@ -122,20 +121,20 @@ FindBar::FindBar(QWidget *area)
     connect(m_area.verticalScrollBar(), &QScrollBar::valueChanged, this, &FindBar::viewMoved);
 
     placeUnder(area);
-    for (QWidget *w : {area, static_cast<QWidget *>(m_edit), static_cast<QWidget *>(m_next),
-                       static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_case),
-                       static_cast<QWidget *>(m_regex), static_cast<QWidget *>(m_close)})
+    area->installEventFilter(this);
+    m_edit->installEventFilter(this);
+    for (QWidget *w : controls)
         w->installEventFilter(this);
     showCount();
 }
 
 void FindBar::placeUnder(QWidget *area)
 {
-    hide();
     QWidget *parent = area->parentWidget();
     if (!parent) {
         // An area on its own: the bar lies over its bottom edge.
         setParent(area);
+        hide();
         return;
     }
     auto *box = new QWidget(parent);
@@ -231,9 +230,8 @@ bool FindBar::handlesKey(QObject *watched, const QKeyEvent *key) const
     }
 }
 
-void FindBar::handleKey(QObject *watched, const QKeyEvent *key)
+void FindBar::handleKey(const QKeyEvent *key)
 {
-    Q_UNUSED(watched)
     if (key->matches(QKeySequence::Find))
         open();
     else if (key->key() == Qt::Key_Escape)
@@ -249,7 +247,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         if (handlesKey(watched, key)) {
             // Claimed at the override too, so that no shortcut of the window takes the key.
             if (event->type() == QEvent::KeyPress)
-                handleKey(watched, key);
+                handleKey(key);
             event->accept();
             return true;
         }

@@ -60,7 +60,7 @@ private:
     void layOver();
     void watchKeys(QWidget *widget);
     bool handlesKey(QObject *watched, const QKeyEvent *key) const;
-    void handleKey(QObject *watched, const QKeyEvent *key);
+    void handleKey(const QKeyEvent *key);
     void patternChanged();
     void research();
     void searchNow();
