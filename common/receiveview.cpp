@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/receiveview.h"
 
+#include "common/findbar.h"
+
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,11 +81,23 @@ ReceiveView::ReceiveView(QWidget *area, QTextDocument *doc, int maxChars, int ma
     , m_maxBlocks(maxBlocks)
     , m_rich(rich)
     , m_due(new QTimer(this))
+    , m_text(area)
+    , m_findBar(new FindBar(area))
 {
     doc->setMaximumBlockCount(maxBlocks);
     m_due->setSingleShot(true);
     connect(m_due, &QTimer::timeout, this, &ReceiveView::insertPending);
     m_clock.start();
+
+    QScrollBar *bar = m_text.verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_adjusting)
+            m_follow = value >= bar->maximum();
+    });
+    // The text grows after it was laid out, or the area changes size.
+    connect(bar, &QScrollBar::rangeChanged, this, &ReceiveView::keepFollowing);
+    connect(m_findBar, &FindBar::dismissed, this, &ReceiveView::followEnd);
+    area->installEventFilter(this);
 }
 
 QTextDocument *ReceiveView::document() const
@@ -214,11 +231,15 @@ void ReceiveView::insertPending()
         return;
     QElapsedTimer cost;
     cost.start();
-    if (m_rich)
-        insertRich(m_doc);
-    else
-        insertPlain(m_doc);
-    followEnd();
+    const Place place = placeBeforeInsertion();
+    {
+        const QScopedValueRollback<bool> adjusting(m_adjusting, true);
+        if (m_rich)
+            insertRich(m_doc);
+        else
+            insertPlain(m_doc);
+        keepPlace(place);
+    }
     // When data floods in, the next insertion waits three times as long as this one took, so that
     // reading keeps most of the time; what arrives meanwhile goes in together with it.
     m_nextInsertMs = m_clock.elapsed() + 3 * cost.elapsed();
@@ -268,8 +289,10 @@ void ReceiveView::insertPlain(QTextDocument *doc)
 
 void ReceiveView::insertRich(QTextDocument *doc)
 {
-    // Each paragraph is added as QTextEdit::append adds one, all in one edit.
-    const QTextCursor current = static_cast<QTextEdit *>(m_area)->textCursor();
+    // Each paragraph is added as QTextEdit::append adds one with the cursor at the end, all in one
+    // edit (the user's cursor may be anywhere).
+    QTextCursor current(doc);
+    current.movePosition(QTextCursor::End);
     QTextCursor edit(doc);
     edit.beginEditBlock();
     if (m_pendingReplaces) {
@@ -306,10 +329,62 @@ void ReceiveView::trimFront(QTextDocument *doc)
     trim.removeSelectedText();
 }
 
+ReceiveView::Place ReceiveView::placeBeforeInsertion() const
+{
+    Place place;
+    const QScrollBar *bar = m_text.verticalScrollBar();
+    place.follow = !m_findBar->holdsView() && (m_follow || bar->value() >= bar->maximum());
+    if (!place.follow) {
+        place.top = m_text.cursorForPosition(QPoint(0, 0));
+        place.topUnits = m_text.scrollUnitsAt(place.top);
+        place.value = bar->value();
+    }
+    return place;
+}
+
+void ReceiveView::keepPlace(const Place &place)
+{
+    if (place.follow) {
+        followEnd();
+        return;
+    }
+    // The line that was at the top stays there: the scroll bar moves by what was cut above it
+    // (lines in a QPlainTextEdit, pixels in a QTextEdit). When that line itself was cut, the view
+    // shows the oldest text left.
+    m_text.verticalScrollBar()->setValue(place.value + m_text.scrollUnitsAt(place.top) - place.topUnits);
+}
+
 void ReceiveView::followEnd()
 {
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(m_area))
-        plain->moveCursor(QTextCursor::End);
-    else
-        static_cast<QTextEdit *>(m_area)->moveCursor(QTextCursor::End);
+    m_follow = true;
+    const QScopedValueRollback<bool> adjusting(m_adjusting, true);
+    // A selection the user made stays; the view goes to the end all the same.
+    if (!m_text.textCursor().hasSelection())
+        m_text.moveCursor(QTextCursor::End);
+    QScrollBar *bar = m_text.verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ReceiveView::keepFollowing()
+{
+    if (m_adjusting || !m_follow || m_findBar->holdsView())
+        return;
+    const QScopedValueRollback<bool> adjusting(m_adjusting, true);
+    QScrollBar *bar = m_text.verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+bool ReceiveView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        // End moves the cursor within its line where the user can type.
+        if (key->key() == Qt::Key_End &&
+            (mods == Qt::ControlModifier || (mods == Qt::NoModifier && m_text.isReadOnly()))) {
+            followEnd();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/textarea.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
+#include <QTextCursor>
 
+class FindBar;
 class QPlainTextEdit;
 class QTextDocument;
 class QTextEdit;
@@ -15,8 +19,13 @@ class QWidget;
 
 // A read-only area that shows what arrives, for every tab that receives data.
 //
-// - New text always goes at the end, whatever the user has clicked or selected, and the view
-//   follows it.
+// - New text always goes at the end, whatever the user has clicked or selected. While the view is
+//   at the end it follows the new text. Once the user scrolls away from the end the view stays on
+//   the text it shows (also when the oldest text is cut away above it) and the cursor and selection
+//   stay where they are; scrolling back to the end, End (Ctrl+End in an area that takes typing)
+//   follows the text again.
+// - Each area has a find bar (Ctrl+F, see FindBar). While it is open with a match selected the view
+//   stays on that match; when it closes the view follows the end again.
 // - The area keeps only the newest text: at most maxChars characters (it may run a quarter over,
 //   so that it is cut in a few big pieces rather than a little at every insertion) and maxBlocks
 //   lines or paragraphs.
@@ -67,6 +76,10 @@ public:
     // Empties the area and drops what was held back.
     void clear();
 
+    FindBar *findBar() const { return m_findBar; }
+    // New text brings the view to the end.
+    bool followsEnd() const { return m_follow; }
+
 signals:
     // Held-back text went into the area; the next insertion is paced from now.
     void inserted();
@@ -80,7 +93,20 @@ private:
     bool keepPendingTail();
     void insertRich(QTextDocument *doc);
     void trimFront(QTextDocument *doc);
+
+    // Where the view is before an insertion: at the end, or on the text at its top.
+    struct Place
+    {
+        bool follow = true;
+        QTextCursor top; // moves along with the text while the oldest text is cut
+        int topUnits = 0;
+        int value = 0;
+    };
+    Place placeBeforeInsertion() const;
+    void keepPlace(const Place &place);
     void followEnd();
+    void keepFollowing();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QWidget *m_area;
     QTextDocument *m_doc;
@@ -100,6 +126,11 @@ private:
     QElapsedTimer m_clock;
     qint64 m_nextInsertMs = 0;
     QTimer *m_due;
+
+    TextArea m_text;
+    FindBar *m_findBar;
+    bool m_follow = true;     // the user left the view at the end
+    bool m_adjusting = false; // the view moves because of us, not of the user
 };
 
 // Received data shows white on black, in every colour group.

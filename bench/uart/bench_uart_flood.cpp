@@ -2,11 +2,15 @@
 // Floods a pseudo-terminal as fast as it takes data while the serial assistant (or the GSM tab's
 // receive pane) shows it, and reports what was drained, how long the event loop was held up at most
 // and how much memory the process used. Run under xvfb-run: bench_uart_flood [megabytes [uart|gsm]].
+// The serial assistant also runs scrolled up ("text-scrolled": the view stays where the user put it)
+// and with its find bar open on a word of every line ("text-find").
 // Each mode runs in its own process so that the peak memory of one does not hide the others'.
 // The mode "colour" floods the serial assistant with a coloured log (ESP-IDF style SGR sequences
 // around every line) while it shows colours and time stamps.
 #include "../support/procstatus.h"
 #include "common/conversions.h"
+#include "common/findbar.h"
+#include "common/receiveview.h"
 #include "ptyboard.h"
 #include "serial/portlists.h"
 #include "serial/serialport.h"
@@ -19,10 +23,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -217,8 +223,21 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
         if (!tab->portGroup()->isOpen())
             qFatal("cannot open %s", qPrintable(board.path()));
         received = [tab] { return tab->receivedCount(); };
-        QObject::connect(tab->findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"))->document(),
-                         &QTextDocument::contentsChanged, [&r] { ++r.areaUpdates; });
+        auto *area = tab->findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"));
+        QObject::connect(area->document(), &QTextDocument::contentsChanged, [&r] { ++r.areaUpdates; });
+        if (mode == QLatin1String("text-scrolled")) {
+            // The user scrolls half-way up once the area is full, and the view stays there.
+            QScrollBar *bar = area->verticalScrollBar();
+            QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) {
+                if (maximum >= 500 && bar->value() == maximum)
+                    bar->setValue(maximum / 2);
+            });
+        } else if (mode == QLatin1String("text-find")) {
+            // The find bar open on a word of every line: the search is redone as the text comes.
+            FindBar *find = area->findChild<ReceiveView *>()->findBar();
+            find->open();
+            find->findChild<QLineEdit *>(QStringLiteral("findBar_edit"))->setText(QStringLiteral("OK"));
+        }
     }
     // The statistics tick of the window, once a second.
     QTimer second;
@@ -320,9 +339,10 @@ int main(int argc, char **argv)
 
     std::printf("pushing %lld MB per mode\n", static_cast<long long>(megabytes));
     std::fflush(stdout);
-    const QStringList modes = group == QLatin1String("gsm")
-                                  ? QStringList{"plain", "gsm-text", "gsm-stamps", "gsm-hex"}
-                                  : QStringList{"plain", "poll-only", "text", "hex", "colour"};
+    const QStringList modes =
+        group == QLatin1String("gsm")
+            ? QStringList{"plain", "gsm-text", "gsm-stamps", "gsm-hex"}
+            : QStringList{"plain", "poll-only", "text", "hex", "colour", "text-scrolled", "text-find"};
     for (const QString &mode : modes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

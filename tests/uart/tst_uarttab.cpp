@@ -3,6 +3,7 @@
 #include "common/checksum.h"
 #include "common/conversions.h"
 #include "common/settingsstore.h"
+#include "common/receiveview.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/ansiparser.h"
@@ -723,6 +724,9 @@ void TestUartTab::receiveAreaBounds()
     for (int round = 0; round < 3; ++round) {
         boardSends(bytes);
         stream += bytes_to_hex_text(bytes);
+        // The bytes repeat every 256, so the area can end like the stream while it still holds
+        // the last reads back: bring them in first.
+        area->findChild<ReceiveView *>()->flush();
         QTRY_VERIFY(shown().endsWith(bytes_to_hex_text(bytes.right(1000))));
         const QString text = shown();
         QVERIFY(stream.endsWith(text));
