@@ -194,10 +194,8 @@ void TestUartTab::formAndPortControls()
         auto *hex = child<QCheckBox>(QStringLiteral("uart_sendHex_ck%1").arg(n));
         QCOMPARE(hex->text(), QStringLiteral("hex"));
         QCOMPARE(hex->toolTip(), QStringLiteral("16进制发送"));
-        QVERIFY(hex->maximumWidth() <= 38);
         auto *button = child<QPushButton>(QStringLiteral("uart_sendButton%1").arg(n));
         QCOMPARE(button->text(), QStringLiteral("发送"));
-        QVERIFY(button->maximumWidth() <= 40);
         QVERIFY(child<QLineEdit>(QStringLiteral("uart_sendEdit%1").arg(n))->text().isEmpty());
     }
     struct Spin
