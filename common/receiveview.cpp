@@ -217,6 +217,7 @@ void ReceiveView::clear()
     m_pendingParas.clear();
     m_pendingParaChars = 0;
     m_pendingReplaces = false;
+    m_endsWithCr = false;
     if (auto *plain = qobject_cast<QPlainTextEdit *>(m_area))
         plain->clear();
     else
@@ -267,20 +268,39 @@ void ReceiveView::insertPlain(QTextDocument *doc)
         }
     }
     edit.movePosition(QTextCursor::End);
+    if (replaces)
+        m_endsWithCr = false;
+    // A CR already ends its line in the area: the LF of a CR LF that came in two pieces must not end
+    // another one.
+    const auto put = [&](int from, int length, const QTextCharFormat *format) {
+        if (length <= 0)
+            return;
+        if (m_endsWithCr && m_pendingText.at(from) == QLatin1Char('\n')) {
+            ++from;
+            --length;
+        }
+        m_endsWithCr = false;
+        if (length <= 0)
+            return;
+        const QString piece = m_pendingText.mid(from, length);
+        if (format)
+            edit.insertText(piece, *format);
+        else
+            edit.insertText(piece);
+        m_endsWithCr = piece.endsWith(QLatin1Char('\r'));
+    };
     if (m_pendingFormats.isEmpty() && !m_formatsUsed) {
-        edit.insertText(m_pendingText);
+        put(0, m_pendingText.size(), nullptr);
     } else {
         m_formatsUsed = true;
         const QTextCharFormat areaFormat;
         int at = 0;
         for (const QTextLayout::FormatRange &range : qAsConst(m_pendingFormats)) {
-            if (range.start > at)
-                edit.insertText(m_pendingText.mid(at, range.start - at), areaFormat);
-            edit.insertText(m_pendingText.mid(range.start, range.length), range.format);
+            put(at, range.start - at, &areaFormat);
+            put(range.start, range.length, &range.format);
             at = range.start + range.length;
         }
-        if (at < m_pendingText.size())
-            edit.insertText(m_pendingText.mid(at), areaFormat);
+        put(at, m_pendingText.size() - at, &areaFormat);
     }
     edit.endEditBlock();
     m_pendingText.clear();

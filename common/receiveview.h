@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTextLayout>
 #include <QTextCursor>
+#include <QTextLayout>
 
 class FindBar;
 class QPlainTextEdit;
@@ -119,6 +119,7 @@ private:
     // Plain: formatted text has gone in, so plain text must name the area's format when it goes in
     // after it, or it would take on the format of the character before it.
     bool m_formatsUsed = false;
+    bool m_endsWithCr = false;  // the area ends in a CR: a LF that follows belongs to its line break
     QStringList m_pendingParas; // rich: paragraphs not yet inserted
     int m_pendingParaChars = 0;
     bool m_pendingReplaces = false; // it starts after a gap: it replaces what the area shows

@@ -88,6 +88,8 @@ private slots:
     void viewKeepsFormatsWithTheirText_data();
     void viewKeepsFormatsWithTheirText();
     void plainTextAfterColouredStaysPlain();
+    void crLfInTwoInsertionsEndsOneLine_data();
+    void crLfInTwoInsertionsEndsOneLine();
 };
 
 void TestStreamDisplay::sgr_data()
@@ -369,6 +371,33 @@ void TestStreamDisplay::plainTextAfterColouredStaysPlain()
     view.appendText(QStringLiteral("p"));
     view.flush();
     QVERIFY(!formatOf(area, QStringLiteral("p")).hasProperty(QTextFormat::ForegroundBrush));
+}
+
+void TestStreamDisplay::crLfInTwoInsertionsEndsOneLine_data()
+{
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<bool>("colours");
+    const QString esc = QStringLiteral("\x1b");
+    QTest::newRow("plain") << QStringList{"boot\r", "\nready\r", "\n"} << false;
+    QTest::newRow("coloured line, plain line end")
+        << QStringList{esc + "[0;32mboot\r", esc + "[0m\nready\r", "\n"} << true;
+    QTest::newRow("a lone CR, then text") << QStringList{"boot\r", "\nready\r", "x"} << false;
+}
+
+void TestStreamDisplay::crLfInTwoInsertionsEndsOneLine()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(bool, colours);
+    QPlainTextEdit area;
+    StreamDisplay display(new ReceiveView(&area, 4096, 100));
+    display.setAnsiColours(colours);
+    for (const QString &chunk : chunks) {
+        display.show(chunk.toLatin1(), false);
+        // Each piece goes into the area on its own, as reads far apart do.
+        display.view()->flush();
+    }
+    const QString tail = chunks.last() == QLatin1String("x") ? QStringLiteral("x") : QString();
+    QCOMPARE(area.toPlainText(), QStringLiteral("boot\nready\n") + tail);
 }
 
 QTEST_MAIN(TestStreamDisplay)
