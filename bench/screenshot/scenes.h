@@ -15,6 +15,8 @@ constexpr int kReadingIntervalMs = 500;
 constexpr int kReadings = 8; // the picture is taken after the eighth
 QByteArray boardGreeting();
 QByteArray boardReading(int n);
+// What the README then looks for with Ctrl+F: two of the eight readings say it.
+constexpr const char *kFoundWord = "temp=23";
 
 // Smart car, with the tab's defaults (binarised 80 x 60 image, one CCD of 128 pixels, eight int8_t
 // channels). Frames are K, 255 - K, payload, 255 - K, K.

@@ -16,6 +16,7 @@
 #include "app/mainwindow.h"
 #include "bench/support/wait.h"
 #include "common/dialogs.h"
+#include "common/findbar.h"
 #include "common/highdpi.h"
 #include "common/mytcpserver.h"
 #include "serial/serialportgroup.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -189,6 +191,15 @@ bool uart(Session &s)
             s.click("uart_sendButton");
         }
     }
+    // Ctrl+F in the receive area and a word of the readings, as the README goes on.
+    auto *area = s.widget<QPlainTextEdit>("uart_recvEdit");
+    auto *bar = area->parentWidget()->findChild<FindBar *>();
+    if (!bar) {
+        std::fprintf(stderr, "the receive area has no find bar\n");
+        return false;
+    }
+    bar->open();
+    bar->findChild<QLineEdit *>(QStringLiteral("findBar_edit"))->setText(QLatin1String(scenes::kFoundWord));
     // The byte counts in the title are taken once a second.
     waitProcessingEvents(1100);
     return s.save(QStringLiteral("uart"));
