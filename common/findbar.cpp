@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/findbar.h"
 
+#include "common/settingsstore.h"
+
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -161,6 +163,12 @@ void FindBar::placeUnder(QWidget *area)
     column->addWidget(this);
     area->setVisible(true);
     hide();
+}
+
+void FindBar::remember(const SettingsGroup &settings, const QString &prefix)
+{
+    settings.add(prefix + QStringLiteral("Case"), m_case);
+    settings.add(prefix + QStringLiteral("Regex"), m_regex);
 }
 
 void FindBar::open()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class SettingsGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,10 @@ public:
     int matchCount() const { return m_matches.size(); }
     // From 0; -1 when there is no current match.
     int currentIndex() const { return m_currentIndex; }
+
+    // Keeps the match-case and regular-expression choices between runs, as <prefix>Case and
+    // <prefix>Regex of the group.
+    void remember(const SettingsGroup &settings, const QString &prefix);
 
     void open();
     void dismiss();

@@ -203,6 +203,19 @@ private:
     ScriptedDialogs m_dialogs;
 };
 
+namespace {
+
+// The find bar's box under a receive area (the box holding the area holds its bar too).
+QCheckBox *findOption(QWidget *area, const char *name)
+{
+    auto *box = area->parentWidget()->findChild<QCheckBox *>(QLatin1String(name));
+    if (!box)
+        qFatal("no %s under %s", name, qPrintable(area->objectName()));
+    return box;
+}
+
+} // namespace
+
 void TestSettings::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -376,6 +389,9 @@ void TestSettings::windowClosedAndBuiltAgainRestoresEverything()
         widget<QSpinBox>(w, "gps_tcp_port_s")->setValue(6100);
         widget<QSpinBox>(w, "car_img_w")->setValue(40);
         widget<QTabWidget>(w, "tabWidget_3")->setCurrentIndex(2);
+        // Each receive area's find choices, told apart by the area they sit under.
+        findOption(widget<QWidget>(w, "uart_recvEdit"), "findBar_regex")->setChecked(true);
+        findOption(widget<QWidget>(w, "gsm_txEdit"), "findBar_case")->setChecked(true);
         widget<QTabWidget>(w, "tabWidget_4")->setCurrentIndex(2);
         // The current tool tab is found by its page, wherever it has been dragged to.
         auto *tabs = widget<QTabWidget>(w, "tabWidget_main");
@@ -389,12 +405,17 @@ void TestSettings::windowClosedAndBuiltAgainRestoresEverything()
     QCOMPARE(file.value("uart/baudRate").toString(), QStringLiteral("9600"));
     QCOMPARE(file.value("gsm/parity").toString(), QStringLiteral("2"));
     QCOMPARE(file.value("main/tab").toString(), QStringLiteral("tab_18"));
+    QCOMPARE(file.value("uart/findRegex").toString(), QStringLiteral("true"));
+    QCOMPARE(file.value("gsm/historyFindCase").toString(), QStringLiteral("true"));
+    QVERIFY(!file.contains("gsm/receiveFindCase"));
 
     MainWindow again(path());
     QCOMPARE(again.settings()->values(), set);
     QCOMPARE(widget<QComboBox>(again, "uart_baudRateBox")->currentText(), QStringLiteral("9600"));
     QCOMPARE(widget<QLineEdit>(again, "uart_sendEdit7")->text(), QStringLiteral("AT+CSQ, 中文 \"quoted\""));
     QCOMPARE(widget<QPlainTextEdit>(again, "uart_sendEdit")->toPlainText(), QStringLiteral("two\nlines "));
+    QVERIFY(findOption(widget<QWidget>(again, "uart_recvEdit"), "findBar_regex")->isChecked());
+    QVERIFY(!findOption(widget<QWidget>(again, "gsm_recvEdit"), "findBar_case")->isChecked());
     QCOMPARE(widget<QTabWidget>(again, "tabWidget_main")->currentWidget()->objectName(),
              QStringLiteral("tab_18"));
     // The order of the tabs is not kept.

@@ -5,6 +5,7 @@
 #include "common/conversions.h"
 #include "common/dialogs.h"
 #include "common/filesave.h"
+#include "common/findbar.h"
 #include "common/foreigntext.h"
 #include "common/mytcpserver.h"
 #include "common/receiveview.h"
@@ -132,6 +133,7 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     s.add("tcpPort", ui->gps_tcp_port_s);
     s.add("maxConnections", ui->gps_tcp_link_maxnum);
     s.add("receiveHex", ui->checkBox_gps_re16);
+    m_area->findBar()->remember(s, QStringLiteral("find"));
 }
 
 GpsTab::~GpsTab()

@@ -5,6 +5,7 @@
 #include "common/ciplineedit.h"
 #include "common/conversions.h"
 #include "common/dialogs.h"
+#include "common/findbar.h"
 #include "common/hexinputmarker.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
@@ -98,6 +99,8 @@ void GsmTab::remember(SettingsStore *store)
     ui->gsm_IP->remember(s, QStringLiteral("gprsServerAddress"));
     s.add("gprsServerPort", ui->gsm_ipport);
     s.add("gprsText", ui->gsm_GPRStext);
+    m_received->view()->findBar()->remember(s, QStringLiteral("receiveFind"));
+    m_history->findBar()->remember(s, QStringLiteral("historyFind"));
     s.add("gprsNewline", ui->gsm_gprssendnewline_ck);
     s.add("gprsHex", ui->gsm_gprssendHex_ck);
     s.add("sendText", ui->gsm_sendEdit);

@@ -4,7 +4,9 @@
 
 #include "common/boundedwrite.h"
 #include "common/checksumbox.h"
+#include "common/findbar.h"
 #include "common/hexinputmarker.h"
+#include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
 #include "tools/net/netlog.h"
@@ -52,6 +54,7 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     ui->tcp_ip_c->remember(s, QStringLiteral("serverAddress"));
     s.add("serverPort", ui->tcp_port_c);
     s.add("receiveHex", ui->ckHexReceiveClient);
+    m_log->view()->findBar()->remember(s, QStringLiteral("find"));
     s.add("sendHex", ui->ckHexSendClient);
     s.add("clearAfterSend", ui->client_send_clean);
     fillChecksumBox(ui->tcpClient_checksumBox);

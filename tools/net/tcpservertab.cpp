@@ -3,8 +3,10 @@
 #include "ui_tcpservertab.h"
 
 #include "common/checksumbox.h"
+#include "common/findbar.h"
 #include "common/hexinputmarker.h"
 #include "common/mytcpserver.h"
+#include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
 #include "tools/net/netlog.h"
@@ -34,6 +36,7 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     s.add("port", ui->tcp_port_s);
     s.add("maxConnections", ui->tcp_link_maxnum);
     s.add("receiveHex", ui->ckHexReceiveServer);
+    m_log->view()->findBar()->remember(s, QStringLiteral("find"));
     s.add("sendHex", ui->ckHexSendServer);
     s.add("clearAfterSend", ui->server_send_clean);
     fillChecksumBox(ui->tcpServer_checksumBox);

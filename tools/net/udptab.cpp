@@ -3,6 +3,7 @@
 #include "ui_udptab.h"
 
 #include "common/checksumbox.h"
+#include "common/findbar.h"
 #include "common/hexinputmarker.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
@@ -50,6 +51,7 @@ UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     ui->udp_ip_d->remember(s, QStringLiteral("targetAddress"));
     s.add("targetPort", ui->udp_port_d);
     s.add("receiveHex", ui->ckHexReceiveUdp);
+    m_log->view()->findBar()->remember(s, QStringLiteral("find"));
     s.add("sendHex", ui->ckHexSendUdp);
     s.add("clearAfterSend", ui->udp_send_clean);
     fillChecksumBox(ui->udp_checksumBox);

@@ -6,6 +6,7 @@
 #include "common/conversions.h"
 #include "common/dialogs.h"
 #include "common/filepaths.h"
+#include "common/findbar.h"
 #include "common/hexinputmarker.h"
 #include "common/receiverecorder.h"
 #include "common/receiveview.h"
@@ -131,6 +132,7 @@ void UartTab::remember(SettingsStore *store)
     s.add("fileChunkBytes", ui->uart_file_everynum);
     s.add("filePauseMs", ui->uart_file_everytime);
     s.add("sendPage", ui->tabWidget_2);
+    m_display->view()->findBar()->remember(s, QStringLiteral("find"));
 }
 
 UartTab::~UartTab()
