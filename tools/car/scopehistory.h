@@ -65,6 +65,22 @@ public:
     // Extremes of the values with indices in [a, b]; the range is clipped to the values held.
     Extremes extremes(qint64 a, qint64 b) const;
 
+    // Calls f(const double *values, qint64 index, qint64 n) for the values with indices in [a, b)
+    // clipped to those held: one contiguous piece per chunk, in index order, index being that of
+    // values[0]. For passes over many values that value(k) would make pay per access.
+    template <class F> void forEachSpan(qint64 a, qint64 b, F &&f) const
+    {
+        a = qMax(a, m_first);
+        b = qMin(b, m_count);
+        while (a < b) {
+            const qint64 off = a - m_first;
+            const qint64 inChunk = off & (kChunkSize - 1);
+            const qint64 n = qMin(b - a, kChunkSize - inChunk);
+            f(m_chunks[size_t(off >> kChunkBits)]->values.data() + inChunk, a, n);
+            a += n;
+        }
+    }
+
 private:
     static constexpr quint32 kNone = 0xFFFFFFFFu;
     struct Node
