@@ -4,7 +4,8 @@
 // Every input is first read as a sample payload of each type and compared with a plain decode
 // (the host is little-endian, so a byte copy is the wire value). Then it is read as a program for
 // one channel: appends of single values and of long runs, clears and range queries. Each query is
-// compared with a brute-force scan of the same values.
+// compared with a brute-force scan of the same values, and so is the search for the first value
+// beyond a level.
 #include "fuzzsupport.h"
 
 #include "tools/car/scopehistory.h"
@@ -133,6 +134,16 @@ struct Model
         }
         return e;
     }
+
+    qint64 findBeyond(qint64 a, qint64 b, double level, bool above) const
+    {
+        for (qint64 k = qMax(a, first); k < qMin(b, qint64(values.size())); ++k) {
+            const double v = values[size_t(k)];
+            if (std::isfinite(v) && (above ? v > level : v < level))
+                return k;
+        }
+        return b;
+    }
 };
 
 qint64 queryEnd(InputReader &in, qint64 count)
@@ -231,6 +242,22 @@ void checkChannel(InputReader &in)
                 FUZZ_CHECK(got.minIndex == want.minIndex && got.maxIndex == want.maxIndex);
                 FUZZ_CHECK(sameBits(got.min, want.min) && sameBits(got.max, want.max));
             }
+            // The first value beyond a level (mostly one of the values held), both ways.
+            double level = valueOf(in);
+            const uint16_t pick = in.u16();
+            if (pick % 4 != 0 && count > m.first)
+                level = m.values[size_t(m.first + qint64(pick) % (count - m.first))];
+            for (bool above : {true, false})
+                FUZZ_CHECK(ch.findBeyond(a, b, level, above) == m.findBeyond(a, b, level, above));
+            // The spans of [a, b) are the values held there, in order and each once.
+            qint64 next = qMax(a, m.first);
+            ch.forEachSpan(a, b, [&](const double *v, qint64 index, qint64 n) {
+                FUZZ_CHECK(index == next && n > 0 && n <= ScopeChannel::kChunkSize);
+                for (qint64 i = 0; i < n; ++i)
+                    FUZZ_CHECK(sameBits(v[i], m.values[size_t(index + i)]));
+                next += n;
+            });
+            FUZZ_CHECK(next == qMax(qMax(a, m.first), qMin(b, count)));
             // The values at the ends of the range held are the ones appended there.
             for (qint64 k : {a, b, m.first, count - 1})
                 if (k >= m.first && k < count)

@@ -127,6 +127,7 @@ private slots:
     void overlongLines();
     void textNamesChangeAndClear();
 
+    void channelSearchAndSpans();
     void statistics_data();
     void statistics();
     void statisticsSpanAndGaps();
@@ -265,6 +266,58 @@ void TestScopeUnits::textNamesChangeAndClear()
     QCOMPARE(describe(samples), QStringLiteral("1,_,_,_,_,_,_,_"));
     QCOMPARE(reader.names(), QStringList{"b"});
     QCOMPARE(reader.skippedLines(), qint64(1));
+}
+
+// The channel's search for the first value beyond a level and its contiguous pieces, against a
+// plain scan, over three chunks (the first dropped) with gaps and infinities.
+void TestScopeUnits::channelSearchAndSpans()
+{
+    const qint64 chunk = ScopeChannel::kChunkSize;
+    ScopeChannel channel(2 * chunk);
+    std::vector<double> values;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> small(-50, 50);
+    for (qint64 i = 0; i < 3 * chunk - 100; ++i) {
+        // Mostly within +-50; rare far values, so that whole blocks and groups can be skipped.
+        double v = small(random);
+        if (i % 4099 == 17)
+            v = 1000 + double(i % 7);
+        else if (i % 30011 == 5)
+            v = -kInf;
+        else if (i % 13 == 0)
+            v = kNaN;
+        channel.append(v);
+        values.push_back(v);
+    }
+    QCOMPARE(channel.firstIndex(), chunk);
+    auto plain = [&](qint64 a, qint64 b, double level, bool above) {
+        for (qint64 k = qMax(a, chunk); k < qMin(b, qint64(values.size())); ++k)
+            if (std::isfinite(values[size_t(k)]) &&
+                (above ? values[size_t(k)] > level : values[size_t(k)] < level))
+                return k;
+        return b;
+    };
+    const qint64 end = qint64(values.size());
+    for (qint64 a : {qint64(0), chunk - 1, chunk + 15, chunk + 256, 2 * chunk - 3, end - 20}) {
+        for (qint64 b : {a + 1, a + 300, 2 * chunk + 7, end, end + 5}) {
+            for (double level : {1000.0, 1003.0, 1006.0, 49.0, -50.0, -1e300}) {
+                QCOMPARE(channel.findBeyond(a, b, level, true), plain(a, b, level, true));
+                QCOMPARE(channel.findBeyond(a, b, -level, false), plain(a, b, -level, false));
+            }
+        }
+    }
+
+    qint64 next = chunk + 10;
+    int pieces = 0;
+    channel.forEachSpan(chunk + 10, end + 5, [&](const double *v, qint64 index, qint64 n) {
+        QCOMPARE(index, next);
+        for (qint64 i = 0; i < n; ++i)
+            QVERIFY(sameValue(v[i], values[size_t(index + i)]));
+        next += n;
+        ++pieces;
+    });
+    QCOMPARE(next, end);
+    QCOMPARE(pieces, 2);
 }
 
 void TestScopeUnits::statistics_data()

@@ -133,3 +133,61 @@ ScopeChannel::Extremes ScopeChannel::extremes(qint64 a, qint64 b) const
     }
     return acc.e;
 }
+
+template <bool Above> qint64 ScopeChannel::findBeyondIn(const Chunk &c, qint64 pos, qint64 stop, double level)
+{
+    const double *values = c.values.data();
+    auto beyond = [level](double v) { return Above ? v > level : v < level; };
+    auto blockHolds = [&](const Node &n) { return n.minAt != kNone && beyond(Above ? n.max : n.min); };
+    auto scanValues = [&](qint64 from, qint64 to) {
+        for (qint64 i = from; i < to; ++i)
+            if (beyond(values[i]) && std::isfinite(values[i]))
+                return i;
+        return qint64(-1);
+    };
+    constexpr qint64 kBlock = qint64(1) << kBlockBits;
+    // The rest of the block pos lies in (unless its summary rules it out), then whole blocks of the
+    // first level, from their summaries; a block that holds such a value is searched value by
+    // value, and so is the tail.
+    // Where a block of the second level starts, its summary may skip sixteen blocks at once.
+    const Node *blocks = c.levels[1].data();
+    const qint64 head = qMin(stop, (pos + kBlock - 1) & ~(kBlock - 1));
+    if (pos < head && blockHolds(blocks[pos >> kBlockBits])) { // else none in the whole block
+        const qint64 found = scanValues(pos, head);
+        if (found >= 0)
+            return found;
+    }
+    pos = head;
+    const Node *groups = c.levels[2].data();
+    constexpr qint64 kGroup = kBlock << kBlockBits;
+    while (pos + kBlock <= stop) {
+        if ((pos & (kGroup - 1)) == 0 && pos + kGroup <= stop &&
+            !blockHolds(groups[pos >> (2 * kBlockBits)])) {
+            pos += kGroup;
+            continue;
+        }
+        if (blockHolds(blocks[pos >> kBlockBits]))
+            return scanValues(pos, pos + kBlock);
+        pos += kBlock;
+    }
+    return scanValues(pos, stop);
+}
+
+qint64 ScopeChannel::findBeyond(qint64 a, qint64 b, double level, bool above) const
+{
+    const qint64 end = b;
+    a = qMax(a, m_first);
+    b = qMin(b, m_count);
+    while (a < b) {
+        const qint64 ci = (a - m_first) >> kChunkBits;
+        const Chunk &c = *m_chunks[size_t(ci)];
+        const qint64 base = m_first + (ci << kChunkBits);
+        const qint64 stop = qMin(b - base, kChunkSize);
+        const qint64 found = above ? findBeyondIn<true>(c, a - base, stop, level)
+                                   : findBeyondIn<false>(c, a - base, stop, level);
+        if (found >= 0)
+            return base + found;
+        a = base + stop;
+    }
+    return end;
+}

@@ -65,6 +65,12 @@ public:
     // Extremes of the values with indices in [a, b]; the range is clipped to the values held.
     Extremes extremes(qint64 a, qint64 b) const;
 
+    // Index of the first finite value in [a, b) (clipped to the values held) that is above `level`
+    // (above true) or below it (above false); b when there is none. Blocks whose summary shows no
+    // such value are skipped whole: a search reads about 1/16 of what a scan of the values would,
+    // plus the values of the block where it ends.
+    qint64 findBeyond(qint64 a, qint64 b, double level, bool above) const;
+
     // Calls f(const double *values, qint64 index, qint64 n) for the values with indices in [a, b)
     // clipped to those held: one contiguous piece per chunk, in index order, index being that of
     // values[0]. For passes over many values that value(k) would make pay per access.
@@ -96,6 +102,9 @@ private:
         std::vector<double> values;
         std::array<std::vector<Node>, kLevels + 1> levels; // levels[0] unused
     };
+
+    // findBeyond within one chunk: the offset of the first such value in [pos, stop), or -1.
+    template <bool Above> static qint64 findBeyondIn(const Chunk &c, qint64 pos, qint64 stop, double level);
 
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     qint64 m_capacity;

@@ -67,14 +67,14 @@ Sums sumValues(const double *v, qint64 n)
 }
 
 // Where the signal went above `level` on its way up to sample k: between the last finite value at or
-// below the level before k and the finite value after it, linearly. Looks back no further than
-// `from` (where the signal was last below the band, so at most to there).
+// below the level before k and the finite value after it, linearly. Sample `from` lies below the
+// level, so the search ends there at the latest.
 double risingCrossing(const ScopeChannel &channel, qint64 k, qint64 from, double level)
 {
     qint64 above = k;
     for (qint64 i = k - 1; i >= from; --i) {
         const double v = channel.value(i);
-        if (std::isnan(v))
+        if (!std::isfinite(v))
             continue;
         if (v <= level) {
             const double w = channel.value(above);
@@ -115,30 +115,27 @@ Statistics statistics(const ScopeChannel &channel, double x1, double x2, const S
     if (!(st.peakToPeak > 0) || !std::isfinite(st.peakToPeak))
         return st;
 
+    // The summaries lead from one side of the band to the other, so this pass costs per crossing
+    // rather than per value.
     const double high = st.mean + kHysteresis * st.peakToPeak;
     const double low = st.mean - kHysteresis * st.peakToPeak;
-    enum { Unknown, Low, High } state = Unknown;
-    qint64 lowSince = a; // a sample below the band since the signal last left the top of it
+    qint64 pos = qMin(channel.findBeyond(a, b, high, true), channel.findBeyond(a, b, low, false));
+    bool isHigh = pos < b && channel.value(pos) > high;
     int crossings = 0;
     double first = 0, last = 0;
-    channel.forEachSpan(a, b, [&](const double *v, qint64 index, qint64 n) {
-        for (qint64 i = 0; i < n; ++i) {
-            const double x = v[i];
-            if (x > high) {
-                if (state != High) {
-                    if (state == Low) {
-                        last = risingCrossing(channel, index + i, lowSince, st.mean);
-                        if (crossings++ == 0)
-                            first = last;
-                    }
-                    state = High;
-                }
-            } else if (x < low && state != Low) {
-                state = Low;
-                lowSince = index + i;
-            }
+    while (pos < b) {
+        const qint64 next = channel.findBeyond(pos + 1, b, isHigh ? low : high, !isHigh);
+        if (next == b)
+            break;
+        if (!isHigh) {
+            // pos is the first value below the band since the signal was last above it.
+            last = risingCrossing(channel, next, pos, st.mean);
+            if (crossings++ == 0)
+                first = last;
         }
-    });
+        isHigh = !isHigh;
+        pos = next;
+    }
     if (crossings >= 3) {
         st.periods = crossings - 1;
         st.frequency = axis.frequency(double(st.periods) / (last - first));

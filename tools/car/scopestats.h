@@ -38,7 +38,8 @@ constexpr double kHysteresis = 0.1;
 void spanIndices(const ScopeChannel &channel, double x1, double x2, const ScopeAxis &axis, qint64 *a,
                  qint64 *b);
 
-// The statistics of the channel's values with x in [x1, x2]. Two passes over the values.
+// The statistics of the channel's values with x in [x1, x2]: one pass over the values, and for the
+// frequency a walk through the channel's summaries that costs per crossing rather than per value.
 Statistics statistics(const ScopeChannel &channel, double x1, double x2, const ScopeAxis &axis);
 
 // The distance between two cursors, and its inverse (Hz when the axis is timed; NaN when the cursors
