@@ -13,6 +13,7 @@
 
 #include "tools/car/textlinereader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -164,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<size_t> pieces;
     for (size_t i = 0; i + 1 < got; i += 2)
         pieces.push_back((sizes[i] | sizes[i + 1] << 8) % 9000);
-    if (pieces.empty())
-        pieces.push_back(1);
+    if (std::all_of(pieces.begin(), pieces.end(), [](size_t n) { return n == 0; }))
+        pieces.push_back(1); // empty reads only between pieces that move on
     const std::string stream = makeStream(in, textish);
 
     Reference ref;
