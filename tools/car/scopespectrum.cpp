@@ -31,11 +31,9 @@ void ScopeSpectrum::release()
     std::lock_guard<std::mutex> guard(plannerLock());
     if (m_plan)
         fftw_destroy_plan(static_cast<fftw_plan>(m_plan));
-    fftw_free(m_in);
-    fftw_free(m_out);
+    fftw_free(m_buffer);
     m_plan = nullptr;
-    m_in = nullptr;
-    m_out = nullptr;
+    m_buffer = nullptr;
     m_size = 0;
 }
 
@@ -45,16 +43,32 @@ void ScopeSpectrum::prepare(int size)
         return;
     release();
     std::lock_guard<std::mutex> guard(plannerLock());
-    m_in = fftw_alloc_real(size_t(size));
-    fftw_complex *out = fftw_alloc_complex(size_t(size / 2 + 1));
-    m_out = out;
+    // In place: the n samples go in, n / 2 + 1 complex bins come out over them.
+    m_buffer = fftw_alloc_real(size_t(size / 2 + 1) * 2);
     // Measuring plans would cost seconds at the largest sizes; the estimate is within a small factor.
-    m_plan = fftw_plan_dft_r2c_1d(size, m_in, out, FFTW_ESTIMATE);
+    m_plan = fftw_plan_dft_r2c_1d(size, m_buffer, reinterpret_cast<fftw_complex *>(m_buffer), FFTW_ESTIMATE);
     m_size = size;
-    m_window.resize(size_t(size));
+    // The window's first quarter, 0.5 - 0.5 cos(2 pi i / size) for i up to size / 4; the other
+    // quarters are its mirror images.
+    m_quarterWindow.resize(size_t(size / 4 + 1));
     const double step = 2 * M_PI / size;
-    for (int i = 0; i < size; ++i)
-        m_window[size_t(i)] = 0.5 - 0.5 * std::cos(step * i);
+    for (int i = 0; i <= size / 4; ++i)
+        m_quarterWindow[size_t(i)] = 0.5 - 0.5 * std::cos(step * i);
+}
+
+void ScopeSpectrum::applyWindow()
+{
+    const int n = m_size, quarter = n / 4, half = n / 2;
+    const double *q = m_quarterWindow.data();
+    double *x = m_buffer;
+    for (int i = 0; i <= quarter; ++i)
+        x[i] *= q[i];
+    for (int i = quarter + 1; i <= half; ++i)
+        x[i] *= 1 - q[half - i];
+    for (int i = half + 1; i < half + quarter; ++i)
+        x[i] *= 1 - q[i - half];
+    for (int i = half + quarter; i < n; ++i)
+        x[i] *= q[n - i];
 }
 
 const ScopeSpectrum::Result &ScopeSpectrum::compute(const ScopeChannel &channel, double x1, double x2,
@@ -89,15 +103,13 @@ const ScopeSpectrum::Result &ScopeSpectrum::compute(const ScopeChannel &channel,
     const double mean = sum / double(finite);
 
     prepare(n);
-    double *in = m_in;
-    const double *w = m_window.data();
+    double *in = m_buffer;
     channel.forEachSpan(a, b, [&](const double *v, qint64 index, qint64 count) {
-        const qint64 at = index - a;
-        for (qint64 i = 0; i < count; ++i) {
-            const double x = std::isfinite(v[i]) ? v[i] : mean;
-            in[at + i] = w[at + i] * x;
-        }
+        double *to = in + (index - a);
+        for (qint64 i = 0; i < count; ++i)
+            to[i] = std::isfinite(v[i]) ? v[i] : mean;
     });
+    applyWindow();
     fftw_execute(static_cast<fftw_plan>(m_plan));
 
     r.size = n;
@@ -106,7 +118,7 @@ const ScopeSpectrum::Result &ScopeSpectrum::compute(const ScopeChannel &channel,
     r.binWidth = axis.frequency(1.0 / n);
     const int bins = n / 2 + 1;
     r.db.resize(size_t(bins));
-    const fftw_complex *out = static_cast<const fftw_complex *>(m_out);
+    const fftw_complex *out = reinterpret_cast<const fftw_complex *>(m_buffer);
     // The window's sum is n / 2: a bin of a sine of amplitude A holds A n / 4, of a constant C n / 2.
     const double sineScale = 4.0 / n;
     const double floorPower = std::pow(10.0, kFloorDb / 10);

@@ -21,7 +21,8 @@
 // the ratio of its larger neighbour to it, which for one tone under the Hann window gives the tone's
 // frequency and amplitude exactly.
 //
-// FFTW's plan and buffers for the last size are kept and reused while the size stays. Plans are
+// FFTW's plan and buffer for the last size are kept and reused while the size stays (the transform
+// runs in place, and a quarter of the window is kept: at 2^20 they take 8 and 2 MiB). Plans are
 // made under a lock, so units on different threads do not race in FFTW's planner; one unit is used
 // by one thread at a time.
 class ScopeSpectrum
@@ -53,11 +54,11 @@ public:
 private:
     void prepare(int size);
     void release();
+    void applyWindow();
 
     int m_size = 0;
-    double *m_in = nullptr;
-    void *m_out = nullptr; // fftw_complex[m_size / 2 + 1]
+    double *m_buffer = nullptr; // m_size samples in, then m_size / 2 + 1 complex bins out
     void *m_plan = nullptr;
-    std::vector<double> m_window;
+    std::vector<double> m_quarterWindow;
     Result m_result;
 };
