@@ -5,7 +5,8 @@
 //   bench_scopeanalysis [samples]          (default 2^20 samples per channel)
 //
 // Statistics: all eight channels (noisy sines of different periods, one sample in 100 a gap) over
-// the whole history, as the page asks for them when the view shows everything. Spectrum: the largest
+// the whole history, as the page asks for them when the view shows everything, and of white noise
+// (the most crossings of the mean the frequency can meet). Spectrum: the largest
 // transform (2^20 samples, the view's newest) the first time (FFTW plans) and again (plan reused).
 // Trigger: a flood of frames in bursts of 1 000, an update in Normal mode after each, on a square wave
 // with a crossing every 100 samples. Times are the best and the mean of ten rounds.
@@ -74,6 +75,27 @@ int main(int argc, char **argv)
                 "RMS %.2f, %.4f Hz against %.4f)\n",
                 kChannels, samples, stats.best, stats.sum / stats.n, last.mean, last.rms, last.frequency,
                 axis.rate / (50 + 13 * (kChannels - 1)));
+
+    // The worst case for the frequency: white noise crosses the band around its mean every few
+    // samples.
+    {
+        std::unique_ptr<ScopeChannel[]> noisy(new ScopeChannel[kChannels]);
+        std::uniform_real_distribution<double> uniform(-1, 1);
+        for (qint64 i = 0; i < samples; ++i)
+            for (int c = 0; c < kChannels; ++c)
+                noisy[c].append(uniform(random));
+        Times times;
+        for (int r = 0; r < kRounds; ++r) {
+            QElapsedTimer t;
+            t.start();
+            for (int c = 0; c < kChannels; ++c)
+                last = scope::statistics(noisy[c], x1, x2, axis);
+            times.add(msSince(t));
+        }
+        std::printf("statistics of white noise, %d channels x %lld samples: best %.2f ms, mean %.2f ms "
+                    "(%d periods in channel 8)\n",
+                    kChannels, samples, times.best, times.sum / times.n, last.periods);
+    }
 
     ScopeSpectrum spectrum;
     QElapsedTimer t;

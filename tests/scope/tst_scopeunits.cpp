@@ -127,7 +127,7 @@ private slots:
     void overlongLines();
     void textNamesChangeAndClear();
 
-    void channelSearchAndSpans();
+    void channelBandChangesAndSpans();
     void statistics_data();
     void statistics();
     void statisticsSpanAndGaps();
@@ -268,9 +268,9 @@ void TestScopeUnits::textNamesChangeAndClear()
     QCOMPARE(reader.skippedLines(), qint64(1));
 }
 
-// The channel's search for the first value beyond a level and its contiguous pieces, against a
-// plain scan, over three chunks (the first dropped) with gaps and infinities.
-void TestScopeUnits::channelSearchAndSpans()
+// The channel's walk through a band and its contiguous pieces, against plain loops, over three
+// chunks (the first dropped) with gaps and infinities.
+void TestScopeUnits::channelBandChangesAndSpans()
 {
     const qint64 chunk = ScopeChannel::kChunkSize;
     ScopeChannel channel(2 * chunk);
@@ -278,34 +278,51 @@ void TestScopeUnits::channelSearchAndSpans()
     std::mt19937 random(11);
     std::uniform_int_distribution<int> small(-50, 50);
     for (qint64 i = 0; i < 3 * chunk - 100; ++i) {
-        // Mostly within +-50; rare far values, so that whole blocks and groups can be skipped.
+        // Mostly within +-50, with rare far values (so that most blocks are skipped for a wide
+        // band), gaps and infinities.
         double v = small(random);
         if (i % 4099 == 17)
             v = 1000 + double(i % 7);
+        else if (i % 4099 == 2017)
+            v = -1000;
         else if (i % 30011 == 5)
-            v = -kInf;
+            v = i % 2 ? kInf : -kInf;
         else if (i % 13 == 0)
             v = kNaN;
         channel.append(v);
         values.push_back(v);
     }
     QCOMPARE(channel.firstIndex(), chunk);
-    auto plain = [&](qint64 a, qint64 b, double level, bool above) {
-        for (qint64 k = qMax(a, chunk); k < qMin(b, qint64(values.size())); ++k)
-            if (std::isfinite(values[size_t(k)]) &&
-                (above ? values[size_t(k)] > level : values[size_t(k)] < level))
-                return k;
-        return b;
+    using Changes = std::vector<std::pair<qint64, bool>>;
+    auto plain = [&](qint64 a, qint64 b, double low, double high) {
+        Changes out;
+        int state = -1;
+        for (qint64 k = qMax(a, chunk); k < qMin(b, qint64(values.size())); ++k) {
+            const double v = values[size_t(k)];
+            if (!std::isfinite(v))
+                continue;
+            if (state != 1 && v > high)
+                out.emplace_back(k, (state = 1) == 1);
+            else if (state != 0 && v < low)
+                out.emplace_back(k, (state = 0) == 1);
+        }
+        return out;
     };
     const qint64 end = qint64(values.size());
+    int changes = 0;
     for (qint64 a : {qint64(0), chunk - 1, chunk + 15, chunk + 256, 2 * chunk - 3, end - 20}) {
-        for (qint64 b : {a + 1, a + 300, 2 * chunk + 7, end, end + 5}) {
-            for (double level : {1000.0, 1003.0, 1006.0, 49.0, -50.0, -1e300}) {
-                QCOMPARE(channel.findBeyond(a, b, level, true), plain(a, b, level, true));
-                QCOMPARE(channel.findBeyond(a, b, -level, false), plain(a, b, -level, false));
+        for (qint64 b : {a + 1, a + 300, 2 * chunk + 7, end + 5}) {
+            for (std::pair<double, double> band : {std::make_pair(-999.0, 999.0), std::make_pair(-30.0, 30.0),
+                                                   std::make_pair(0.0, 0.0), std::make_pair(-1e300, 1e300)}) {
+                Changes got;
+                channel.forEachBandChange(a, b, band.first, band.second,
+                                          [&](qint64 k, bool high) { got.emplace_back(k, high); });
+                QCOMPARE(got, plain(a, b, band.first, band.second));
+                changes += int(got.size());
             }
         }
     }
+    QVERIFY(changes > 1000);
 
     qint64 next = chunk + 10;
     int pieces = 0;

@@ -115,28 +115,28 @@ Statistics statistics(const ScopeChannel &channel, double x1, double x2, const S
     if (!(st.peakToPeak > 0) || !std::isfinite(st.peakToPeak))
         return st;
 
-    // The summaries lead from one side of the band to the other, so this pass costs per crossing
-    // rather than per value.
     const double high = st.mean + kHysteresis * st.peakToPeak;
     const double low = st.mean - kHysteresis * st.peakToPeak;
-    qint64 pos = qMin(channel.findBeyond(a, b, high, true), channel.findBeyond(a, b, low, false));
-    bool isHigh = pos < b && channel.value(pos) > high;
+    qint64 lowSince = -1; // the first value below the band since the signal was last above it
     int crossings = 0;
-    double first = 0, last = 0;
-    while (pos < b) {
-        const qint64 next = channel.findBeyond(pos + 1, b, isHigh ? low : high, !isHigh);
-        if (next == b)
-            break;
+    // Only the first and the last crossing are placed between samples (at the end): the count
+    // needs none, and noise crosses every few samples.
+    qint64 firstAt = 0, firstFrom = 0, lastAt = 0, lastFrom = 0;
+    channel.forEachBandChange(a, b, low, high, [&](qint64 k, bool isHigh) {
         if (!isHigh) {
-            // pos is the first value below the band since the signal was last above it.
-            last = risingCrossing(channel, next, pos, st.mean);
-            if (crossings++ == 0)
-                first = last;
+            lowSince = k;
+        } else if (lowSince >= 0) {
+            if (crossings++ == 0) {
+                firstAt = k;
+                firstFrom = lowSince;
+            }
+            lastAt = k;
+            lastFrom = lowSince;
         }
-        isHigh = !isHigh;
-        pos = next;
-    }
+    });
     if (crossings >= 3) {
+        const double first = risingCrossing(channel, firstAt, firstFrom, st.mean);
+        const double last = risingCrossing(channel, lastAt, lastFrom, st.mean);
         st.periods = crossings - 1;
         st.frequency = axis.frequency(double(st.periods) / (last - first));
     }

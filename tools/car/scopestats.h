@@ -39,7 +39,8 @@ void spanIndices(const ScopeChannel &channel, double x1, double x2, const ScopeA
                  qint64 *b);
 
 // The statistics of the channel's values with x in [x1, x2]: one pass over the values, and for the
-// frequency a walk through the channel's summaries that costs per crossing rather than per value.
+// frequency a walk that skips, by the channel's summaries, the blocks where the signal stays on one
+// side of the band.
 Statistics statistics(const ScopeChannel &channel, double x1, double x2, const ScopeAxis &axis);
 
 // The distance between two cursors, and its inverse (Hz when the axis is timed; NaN when the cursors
