@@ -69,9 +69,9 @@ public:
     // Walks the values with indices in [a, b) (clipped to those held) as a signal with hysteresis:
     // it is high from a finite value above `high` on and low from a finite value below `low` on
     // (low <= high), and f(qint64 index, bool high) is called wherever that changes, the first
-    // finite value beyond either bound included. Blocks of 16 values whose summary shows that
-    // they cannot change the state are skipped whole, so a walk reads about a sixteenth of the values where
-    // the signal stays on one side, and each value once where it crosses often.
+    // finite value beyond either bound included. Blocks of 16 values whose summary shows that they
+    // cannot change the state are skipped whole, so a walk reads about a sixteenth of the values
+    // where the signal stays on one side, and each value once where it crosses often.
     template <class F> void forEachBandChange(qint64 a, qint64 b, double low, double high, F &&f) const
     {
         constexpr qint64 kBlock = qint64(1) << kBlockBits;
