@@ -4,7 +4,7 @@
 // Every input is first read as a sample payload of each type and compared with a plain decode
 // (the host is little-endian, so a byte copy is the wire value). Then it is read as a program for
 // one channel: appends of single values and of long runs, clears and range queries. Each query is
-// compared with a brute-force scan of the same values.
+// compared with a brute-force scan of the same values, and so are the changes of a band walk.
 #include "fuzzsupport.h"
 
 #include "tools/car/scopehistory.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the plain decode below is a byte copy");
@@ -133,6 +134,27 @@ struct Model
         }
         return e;
     }
+
+    // Where a Schmitt trigger with the thresholds low and high changes its state, as
+    // forEachBandChange reports it.
+    std::vector<std::pair<qint64, bool>> bandChanges(qint64 a, qint64 b, double low, double high) const
+    {
+        std::vector<std::pair<qint64, bool>> out;
+        int state = -1;
+        for (qint64 k = qMax(a, first); k < qMin(b, qint64(values.size())); ++k) {
+            const double v = values[size_t(k)];
+            if (!std::isfinite(v))
+                continue;
+            if (state != 1 && v > high) {
+                state = 1;
+                out.emplace_back(k, true);
+            } else if (state != 0 && v < low) {
+                state = 0;
+                out.emplace_back(k, false);
+            }
+        }
+        return out;
+    }
 };
 
 qint64 queryEnd(InputReader &in, qint64 count)
@@ -231,6 +253,29 @@ void checkChannel(InputReader &in)
                 FUZZ_CHECK(got.minIndex == want.minIndex && got.maxIndex == want.maxIndex);
                 FUZZ_CHECK(sameBits(got.min, want.min) && sameBits(got.max, want.max));
             }
+            // The changes of a band between two levels (mostly values held, in either order).
+            double levels[2];
+            for (double &level : levels) {
+                level = valueOf(in);
+                const uint16_t pick = in.u16();
+                if (pick % 4 != 0 && count > m.first)
+                    level = m.values[size_t(m.first + qint64(pick) % (count - m.first))];
+            }
+            if (levels[1] < levels[0])
+                std::swap(levels[0], levels[1]);
+            std::vector<std::pair<qint64, bool>> changes;
+            ch.forEachBandChange(a, b, levels[0], levels[1],
+                                 [&](qint64 k, bool high) { changes.emplace_back(k, high); });
+            FUZZ_CHECK(changes == m.bandChanges(a, b, levels[0], levels[1]));
+            // The spans of [a, b) are the values held there, in order and each once.
+            qint64 next = qMax(a, m.first);
+            ch.forEachSpan(a, b, [&](const double *v, qint64 index, qint64 n) {
+                FUZZ_CHECK(index == next && n > 0 && n <= ScopeChannel::kChunkSize);
+                for (qint64 i = 0; i < n; ++i)
+                    FUZZ_CHECK(sameBits(v[i], m.values[size_t(index + i)]));
+                next += n;
+            });
+            FUZZ_CHECK(next == qMax(qMax(a, m.first), qMin(b, count)));
             // The values at the ends of the range held are the ones appended there.
             for (qint64 k : {a, b, m.first, count - 1})
                 if (k >= m.first && k < count)

@@ -12,7 +12,7 @@ shift || true
 
 # What the top-level configure needs, plus clang and its sanitizer and libFuzzer runtime.
 pkgs=(cmake make pkg-config clang-14 libclang-rt-14-dev qtbase5-dev libqt5serialport5-dev
-  libqwt-qt5-dev libudev-dev qtwebengine5-dev libjs-leaflet libsodium-dev)
+  libqwt-qt5-dev libudev-dev qtwebengine5-dev libjs-leaflet libsodium-dev libfftw3-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -30,7 +30,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" --target pelmora_fuzzers -j"$(nproc)"
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_framedecoder fuzz_conversions fuzz_carpixels fuzz_scope fuzz_nmea)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_framedecoder fuzz_conversions fuzz_carpixels fuzz_scope fuzz_textlines fuzz_nmea)
 failed=()
 summary=()
 for t in "${targets[@]}"; do

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,65 @@ public:
     }
     // Extremes of the values with indices in [a, b]; the range is clipped to the values held.
     Extremes extremes(qint64 a, qint64 b) const;
+
+    // Walks the values with indices in [a, b) (clipped to those held) as a signal with hysteresis:
+    // it is high from a finite value above `high` on and low from a finite value below `low` on
+    // (low <= high), and f(qint64 index, bool high) is called wherever that changes, the first
+    // finite value beyond either bound included. Blocks of 16 values whose summary shows that they
+    // cannot change the state are skipped whole, so a walk reads about a sixteenth of the values
+    // where the signal stays on one side, and each value once where it crosses often.
+    template <class F> void forEachBandChange(qint64 a, qint64 b, double low, double high, F &&f) const
+    {
+        constexpr qint64 kBlock = qint64(1) << kBlockBits;
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        a = qMax(a, m_first);
+        b = qMin(b, m_count);
+        int state = -1; // not yet known; then 0 low, 1 high
+        while (a < b) {
+            const qint64 ci = (a - m_first) >> kChunkBits;
+            const Chunk &c = *m_chunks[size_t(ci)];
+            const qint64 base = m_first + (ci << kChunkBits);
+            const double *values = c.values.data();
+            const Node *blocks = c.levels[1].data();
+            const qint64 stop = qMin(b - base, kChunkSize);
+            for (qint64 pos = a - base; pos < stop;) {
+                const qint64 blockEnd = qMin(stop, (pos | (kBlock - 1)) + 1);
+                const Node &n = blocks[pos >> kBlockBits];
+                const bool goesLow = n.minAt != kNone && state != 0 && n.min < low;
+                const bool goesHigh = n.maxAt != kNone && state != 1 && n.max > high;
+                if (goesLow || goesHigh) {
+                    for (qint64 i = pos; i < blockEnd; ++i) {
+                        const double x = values[i];
+                        if (state != 1 && x > high && x <= kLargest) {
+                            state = 1;
+                            f(base + i, true);
+                        } else if (state != 0 && x < low && x >= -kLargest) {
+                            state = 0;
+                            f(base + i, false);
+                        }
+                    }
+                }
+                pos = blockEnd;
+            }
+            a = base + stop;
+        }
+    }
+
+    // Calls f(const double *values, qint64 index, qint64 n) for the values with indices in [a, b)
+    // clipped to those held: one contiguous piece per chunk, in index order, index being that of
+    // values[0]. For passes over many values that value(k) would make pay per access.
+    template <class F> void forEachSpan(qint64 a, qint64 b, F &&f) const
+    {
+        a = qMax(a, m_first);
+        b = qMin(b, m_count);
+        while (a < b) {
+            const qint64 off = a - m_first;
+            const qint64 inChunk = off & (kChunkSize - 1);
+            const qint64 n = qMin(b - a, kChunkSize - inChunk);
+            f(m_chunks[size_t(off >> kChunkBits)]->values.data() + inChunk, a, n);
+            a += n;
+        }
+    }
 
 private:
     static constexpr quint32 kNone = 0xFFFFFFFFu;
