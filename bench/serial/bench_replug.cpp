@@ -5,6 +5,7 @@
 // once (0-30 ms, before any poll could miss the path), half leave it out for 400 ms.
 // Run under xvfb-run: bench_replug [cycles]
 #include "../support/procstatus.h"
+#include "../support/wait.h"
 #include "app/mainwindow.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -24,24 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Lets the program run (sleeping while it has nothing to do) for the given time.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QStringList descriptors()
 {
@@ -94,7 +79,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
-    runFor(300);
+    waitProcessingEvents(300);
 
     const qint64 rssBefore = procStatusKb("VmRSS:");
     const QStringList fdsBefore = descriptors();
@@ -109,7 +94,7 @@ int main(int argc, char **argv)
         if (quick)
             QThread::msleep(QRandomGenerator::global()->bounded(31));
         else
-            runFor(400);
+            waitProcessingEvents(400);
         board.plug();
         QElapsedTimer since;
         since.start();
@@ -118,7 +103,7 @@ int main(int argc, char **argv)
         bool back = false;
         while (since.elapsed() < 5000) {
             board.write("probe\r\n");
-            runFor(20);
+            waitProcessingEvents(20);
             if (window.uartTab()->receivedCount() > heard) {
                 back = true;
                 break;
@@ -129,11 +114,11 @@ int main(int argc, char **argv)
             ++s.recovered;
             s.ms << since.elapsed();
         }
-        runFor(50);
+        waitProcessingEvents(50);
         s.cpu += cpuSeconds() - cpu0;
         s.wall += wall.elapsed() / 1000.0;
     }
-    runFor(300);
+    waitProcessingEvents(300);
     fast.print("fast");
     slow.print("slow");
     const QStringList fdsAfter = descriptors();

@@ -5,6 +5,8 @@
 // them as a bare pty does, and the watch rests; with "--closed" the port stays closed, for the
 // cost of the rest of the program (the port lists' own watch among it).
 // Run under xvfb-run: bench_uart_idle [seconds] [--no-lines] [--closed]
+#include "../support/procstatus.h"
+#include "../support/wait.h"
 #include "linestandin.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
@@ -21,25 +23,6 @@
 
 #include <cstdio>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -67,10 +50,10 @@ int main(int argc, char **argv)
         tab.findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
     if (tab.portGroup()->isOpen() == closed)
         return 1;
-    runFor(1000); // the window settles
+    waitProcessingEvents(1000); // the window settles
     const int readsBefore = LineStandIn::calls(TIOCMGET);
     const double before = cpuSeconds();
-    runFor(seconds * 1000);
+    waitProcessingEvents(seconds * 1000);
     const double used = cpuSeconds() - before;
     std::printf("port %s, idle, lines %s: %.3f s CPU in %d s = %.2f %% of a core; %d line reads\n",
                 closed ? "closed" : "open", lines ? "watched" : "refused", used, seconds,

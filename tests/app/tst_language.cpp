@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/language.h"
 #include "app/mainwindow.h"
+#include "pagewalk.h"
 #include "scripteddialogs.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
@@ -292,27 +293,13 @@ void TestLanguage::captionsFit()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // A page gets its geometry when it is first shown: look at each in turn.
     QStringList cut;
-    const std::function<void(QWidget *)> look = [&](QWidget *page) {
+    visitEveryPage(&w, [&](QWidget *page) {
         QCoreApplication::processEvents();
         for (const QString &c : cutCaptions(page)) {
             if (!cut.contains(c))
                 cut << c;
         }
-        // Tab pages and stacked pages alike (a tab widget keeps its pages in a stack).
-        for (auto *stack : page->findChildren<QStackedWidget *>()) {
-            if (!stack->isVisible())
-                continue;
-            const int front = stack->currentIndex();
-            for (int i = 0; i < stack->count(); ++i) {
-                if (i == front)
-                    continue;
-                stack->setCurrentIndex(i);
-                look(stack->widget(i));
-            }
-            stack->setCurrentIndex(front);
-        }
-    };
-    look(&w);
+    });
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 

@@ -5,6 +5,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "common/highdpi.h"
+#include "pagewalk.h"
 #include "scripteddialogs.h"
 #include "tools/uart/uarttab.h"
 
@@ -190,26 +191,13 @@ void TestWindowLayout::nothingClippedAtTheSmallestSize()
 
     // The page and every page within it (a tab widget keeps its pages in a stack).
     QStringList clipped;
-    const std::function<void(QWidget *)> look = [&](QWidget *shown) {
+    visitEveryPage(tabs->currentWidget(), [&](QWidget *shown) {
         settle();
         for (const QString &c : clippedControls(shown)) {
             if (!clipped.contains(c))
                 clipped << c;
         }
-        for (auto *stack : shown->findChildren<QStackedWidget *>()) {
-            if (!stack->isVisible())
-                continue;
-            const int front = stack->currentIndex();
-            for (int i = 0; i < stack->count(); ++i) {
-                if (i == front)
-                    continue;
-                stack->setCurrentIndex(i);
-                look(stack->widget(i));
-            }
-            stack->setCurrentIndex(front);
-        }
-    };
-    look(tabs->currentWidget());
+    });
     for (const QString &c : clipped)
         qWarning("%s", qPrintable(c));
     QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("%1 controls cut or outside").arg(clipped.size())));
