@@ -144,6 +144,10 @@
         <translation>Cannot save in this format: %1
 Use PNG, SVG or PDF.</translation>
     </message>
+    <message>
+        <source>已跳过 %1 行</source>
+        <translation>%1 lines skipped</translation>
+    </message>
 </context>
 <context>
     <name>CarTab</name>
@@ -330,6 +334,18 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>输入:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>文本行</source>
+        <translation>Text lines</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,7 @@
 #include "tools/car/scopelayout.h"
 #include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
+#include "tools/car/scopestats.h"
 
 namespace {
 
@@ -139,9 +140,17 @@ ScopeSettings CarScopePage::readSettings() const
     return s;
 }
 
-void CarScopePage::captureSettings()
+void CarScopePage::captureSettings(bool textLines)
 {
     m_settings = readSettings();
+    m_textLines = textLines;
+    if (textLines) {
+        // A new stream: channels, names and the skipped count come from its lines.
+        m_reader.clear();
+        m_settings.waveCount = 0;
+        m_settings.waveType = scope::Double;
+    }
+    showSkippedLines();
 }
 
 int CarScopePage::frameLength() const
@@ -153,6 +162,11 @@ void CarScopePage::setPortControls(bool open)
 {
     ui->car_ware_num->setEnabled(!open);
     ui->car_ware_type->setEnabled(!open);
+    showChannelWidgets();
+}
+
+void CarScopePage::showChannelWidgets()
+{
     QCheckBox *const boxes[] = {ui->car_wave1_chk, ui->car_wave2_chk, ui->car_wave3_chk, ui->car_wave4_chk,
                                 ui->car_wave5_chk, ui->car_wave6_chk, ui->car_wave7_chk, ui->car_wave8_chk};
     QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
@@ -243,28 +257,89 @@ void CarScopePage::setupPlot()
 
 void CarScopePage::car_add_samples(const char *payload)
 {
+    double values[kChannels];
+    const int n = qMin(m_settings.waveCount, kChannels);
+    for (int i = 0; i < n; ++i)
+        values[i] = scope::decodeSample(payload, m_settings.waveType, i);
+    const qint64 first = m_frames;
+    recordSample(values, n);
+    samplesRecorded(first);
+}
+
+void CarScopePage::car_add_text(const QByteArray &chunk)
+{
+    m_textSamples.clear();
+    m_reader.feed(chunk, m_textSamples);
+    if (m_reader.takeNamesChanged()) {
+        const QStringList &names = m_reader.names();
+        for (int i = 0; i < names.size() && i < kChannels; ++i)
+            swatch(i)->setText(names[i]);
+    }
+    if (m_reader.channelCount() > m_settings.waveCount) {
+        m_settings.waveCount = m_reader.channelCount();
+        showChannelWidgets();
+    }
+    showSkippedLines();
+    if (m_textSamples.empty())
+        return;
+    const qint64 first = m_frames;
+    for (const TextLineReader::Sample &sample : m_textSamples)
+        recordSample(sample.data(), kChannels);
+    samplesRecorded(first);
+}
+
+void CarScopePage::recordSample(const double *values, int n)
+{
     const qint64 x = m_frames++;
-    for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
-        m_channels[i].append(scope::decodeSample(payload, m_settings.waveType, i));
+    for (int i = 0; i < n; ++i) {
+        ScopeChannel &c = m_channels[i];
+        // Text lines give every channel a value or a gap at every x; a channel that an earlier open's
+        // frames did not carry is lined up with the others first.
+        if (m_textLines) {
+            while (c.count() < x)
+                c.append(scope::kNoValue);
+        }
+        c.append(values[i]);
+    }
+}
+
+void CarScopePage::samplesRecorded(qint64 first)
+{
     const bool track = ui->car_ware_autox->isChecked();
+    const int n = qMin(m_settings.waveCount, kChannels);
+    // Auto-track follows every sample in turn, as if each had come alone.
+    const auto follow = [this, first](double *lower, double *upper) {
+        bool moved = false;
+        for (qint64 x = first; x < m_frames; ++x)
+            moved = scopeAutoTrack(lower, upper, double(x)) || moved;
+        return moved;
+    };
 
     if (m_paused) {
         // Recorded, not shown: the picture stays as it was, only the live axes move on.
-        for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
+        for (int i = 0; i < n; ++i)
             m_curvesBehind[i] = true;
         if (track)
-            scopeAutoTrack(&m_live.xLower, &m_live.xUpper, double(x));
+            follow(&m_live.xLower, &m_live.xUpper);
         return;
     }
 
-    car_update_curves(m_settings.waveCount);
+    car_update_curves(n);
     if (track) {
         const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
         double lower = div.lowerBound();
         double upper = div.upperBound();
-        if (scopeAutoTrack(&lower, &upper, double(x)))
+        if (follow(&lower, &upper))
             ui->car_scope->setAxisScale(QwtPlot::xBottom, lower, upper);
     }
+}
+
+void CarScopePage::showSkippedLines()
+{
+    const qint64 skipped = m_textLines ? m_reader.skippedLines() : 0;
+    ui->car_scope_skipped->setVisible(skipped > 0);
+    if (skipped > 0)
+        ui->car_scope_skipped->setText(tr("已跳过 %1 行").arg(skipped));
 }
 
 void CarScopePage::car_update_curves(int n)
@@ -465,11 +540,16 @@ void CarScopePage::on_car_scope_pause_toggled(bool paused)
     plot->replot();
 }
 
+QLineEdit *CarScopePage::swatch(int channel) const
+{
+    QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
+                                   ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
+    return swatches[channel];
+}
+
 QString CarScopePage::caption(int channel) const
 {
-    const QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
-                                         ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
-    return swatches[channel]->text();
+    return swatch(channel)->text();
 }
 
 bool CarScopePage::holds(int channel, qint64 index) const

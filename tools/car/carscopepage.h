@@ -5,11 +5,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "tools/car/carsavepath.h"
 #include "tools/car/carsettings.h"
 #include "tools/car/scopehistory.h"
+#include "tools/car/textlinereader.h"
 
+class QLineEdit;
 class QwtPlot;
 class QwtPlotPicker;
 class QwtPlotCurve;
@@ -25,7 +28,8 @@ class CarScopePage;
 }
 class SettingsGroup;
 
-// The smart-car tab's virtual oscilloscope: up to eight channels of numbers from sample frames.
+// The smart-car tab's virtual oscilloscope: up to eight channels of numbers from sample frames, or
+// from lines of text as boards print them.
 //
 // Every sample since the last clear is kept (up to ScopeChannel's capacity per channel), but a replot
 // only draws what the canvas can show: each curve is fed per pixel column with the first, lowest,
@@ -44,8 +48,11 @@ public:
     // Bytes per value for the type codes 0..7 of car_ware_type; 0 for an unknown code.
     static int sampleSize(int type);
 
-    // Taken when the port opens: the channel count and the sample type of the frames to come.
-    void captureSettings();
+    // Taken when the port opens: the channel count and the sample type of the frames to come. With
+    // textLines the stream to come is lines of text instead: the channels are as many as the lines
+    // give values to, their values doubles, and the names the lines give become their captions.
+    void captureSettings(bool textLines = false);
+    bool readsTextLines() const { return m_textLines; }
     // The settings as the form shows them now.
     ScopeSettings readSettings() const;
     int waveCount() const { return m_settings.waveCount; }
@@ -62,6 +69,12 @@ public:
 
     // One sample frame: frameLength() bytes, channel 1 first, little-endian.
     void car_add_samples(const char *payload);
+    // A chunk of a text-line stream, cut anywhere: every line it completes is one sample.
+    void car_add_text(const QByteArray &chunk);
+    // Lines of the text stream skipped since the port opened (no number, or too long).
+    qint64 skippedLines() const { return m_reader.skippedLines(); }
+    // Bytes of a text line still arriving.
+    qsizetype textBuffered() const { return m_reader.buffered(); }
     // Hands the current data to the curves of channels 0..n-1 (hidden channels get nothing).
     void car_update_curves(int n);
 
@@ -126,9 +139,17 @@ private:
     static constexpr int kChannels = 8;
 
     void setupPlot();
+    // Appends one sample of n values (channel 1 first) at the next x, without drawing it.
+    void recordSample(const double *values, int n);
+    // Shows (or, paused, keeps for later) the samples recorded from x = first on.
+    void samplesRecorded(qint64 first);
+    // Channel N's swatch and box show while the captured count reaches N.
+    void showChannelWidgets();
+    void showSkippedLines();
     void channelToggled(int index, int state);
     void scaleAxis(int axis, double factor);
     void scheduleReplot();
+    QLineEdit *swatch(int channel) const;
     QString caption(int channel) const;
     bool holds(int channel, qint64 index) const;
     void placeMarker(qint64 index);
@@ -143,6 +164,9 @@ private:
     bool m_visible[kChannels] = {true, true, true, true, true, true, true, true};
     qint64 m_frames = 0;
     ScopeSettings m_settings; // of the last open
+    bool m_textLines = false; // the stream of this open is text lines
+    TextLineReader m_reader;
+    std::vector<TextLineReader::Sample> m_textSamples; // of the chunk being read
     bool m_replotPending = false;
     QwtPlotGrid *m_grid = nullptr;
     QwtPlotMarker *m_marker = nullptr;
