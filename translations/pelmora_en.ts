@@ -148,6 +148,62 @@ Use PNG, SVG or PDF.</translation>
         <source>已跳过 %1 行</source>
         <translation>%1 lines skipped</translation>
     </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>每个通道每秒的样本数；0 时横轴为样本序号</source>
+        <translation>Samples per second of each channel; at 0 the x axis is in sample numbers</translation>
+    </message>
+    <message>
+        <source>样本序号</source>
+        <translation>Sample numbers</translation>
+    </message>
+    <message>
+        <source> 次/秒</source>
+        <translation> /s</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>峰峰值</source>
+        <translation>Peak-to-peak</translation>
+    </message>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>样本 %1，%2 s</source>
+        <translation>Sample %1, %2 s</translation>
+    </message>
+    <message>
+        <source>距标记 %1 s</source>
+        <translation>From marker %1 s</translation>
+    </message>
 </context>
 <context>
     <name>CarTab</name>

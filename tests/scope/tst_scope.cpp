@@ -8,21 +8,27 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -56,6 +62,25 @@ void addInt8Frame(CarScopePage &page, std::initializer_list<int> values)
         payload.append(char(qint8(v)));
     QCOMPARE(payload.size(), page.frameLength());
     page.car_add_samples(payload.constData());
+}
+
+void addDoubleFrame(CarScopePage &page, std::initializer_list<double> values)
+{
+    QByteArray payload;
+    for (double v : values) {
+        char b[8];
+        std::memcpy(b, &v, 8); // little-endian host, as the frames are
+        payload.append(b, 8);
+    }
+    QCOMPARE(payload.size(), page.frameLength());
+    page.car_add_samples(payload.constData());
+}
+
+// A figure of the statistics table, its unit (after a space) left off.
+double cellValue(QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text().section(' ', 0, 0).toDouble() : std::nan("");
 }
 
 QwtInterval range(const CarScopePage &page, int axis)
@@ -117,6 +142,8 @@ private slots:
     void sampleText_data();
     void sampleText();
     void csvLeavesGapsAndStopsWhenValuesGo();
+    void statisticsOfTheShownSpan();
+    void statisticsFollowThePlotAtMostTenTimesASecond();
 };
 
 void TestScope::sampleValues_data()
@@ -794,6 +821,84 @@ void TestScope::csvLeavesGapsAndStopsWhenValuesGo()
     CarExport::ScopeCsvWriter refused({&b}, {"B"}, 2, &readOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(refused.write(10), Step::WriteFailed);
+}
+
+void TestScope::statisticsOfTheShownSpan()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 3, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    page.findChild<QCheckBox *>("car_wave3_chk")->click(); // hidden: no row
+    // A sine of period 20 around 1 with amplitude 2; a square wave of period 40 between -1 and 3.
+    // The view shows the first 200 samples: 10 and 5 whole periods.
+    for (int k = 0; k < 400; ++k)
+        addDoubleFrame(page, {1 + 2 * std::sin(2 * M_PI * k / 20), k % 40 < 20 ? 3.0 : -1.0, 1e9});
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 199);
+    page.flushReplot();
+
+    auto *table = page.findChild<QTableWidget *>("car_scope_statsTable");
+    QVERIFY(!table->isVisible());
+    page.findChild<QToolButton *>("car_scope_measureToggle")->click();
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 7);
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QString("频率"));
+    QCOMPARE(table->item(0, 0)->text(), QString("波形1"));
+    QCOMPARE(table->item(1, 0)->text(), QString("波形2"));
+
+    // Min, max, mean, RMS, peak-to-peak, frequency (cycles per sample), to the six digits shown.
+    const double minimum = 1 - 2 * std::sin(2 * M_PI * 5 / 20);
+    const double expected[2][6] = {{minimum, 3, 1, std::sqrt(3.0), 3 - minimum, 1.0 / 20},
+                                   {-1, 3, 1, std::sqrt(5.0), 4, 1.0 / 40}};
+    for (int row = 0; row < 2; ++row) {
+        for (int c = 0; c < 6; ++c) {
+            const double got = cellValue(table, row, c + 1);
+            QVERIFY2(std::abs(got - expected[row][c]) <= 1e-5 * qMax(1.0, std::abs(expected[row][c])),
+                     qPrintable(QString("row %1 column %2: %3").arg(row).arg(c + 1).arg(got)));
+        }
+    }
+
+    // With a rate the axis is in seconds and the frequency in Hz.
+    page.findChild<QDoubleSpinBox *>("car_scope_rateBox")->setValue(1000);
+    QCOMPARE(page.plot()->axisScaleDraw(QwtPlot::xBottom)->label(100).text(), QString("0.1"));
+    QTRY_COMPARE(table->item(0, 6)->text(), QString("50 Hz"));
+    QCOMPARE(table->item(1, 6)->text(), QString("25 Hz"));
+
+    // A span of less than two periods has no frequency.
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 30);
+    QTRY_COMPARE(table->item(0, 6)->text(), QString());
+    QCOMPARE(cellValue(table, 1, 1), -1.0);
+}
+
+void TestScope::statisticsFollowThePlotAtMostTenTimesASecond()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 1, scope::Double);
+    page.findChild<QToolButton *>("car_scope_measureToggle")->click();
+    QTest::qWait(150);
+    int before = page.statisticsRefreshes();
+    // Without a replot nothing is refreshed.
+    QTest::qWait(250);
+    QCOMPARE(page.statisticsRefreshes(), before);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < 40; ++k) {
+        addDoubleFrame(page, {double(k)});
+        page.flushReplot();
+        QTest::qWait(10);
+    }
+    QTest::qWait(2 * 100);
+    const int refreshes = page.statisticsRefreshes() - before;
+    QVERIFY(refreshes >= 2);
+    QVERIFY2(refreshes <= clock.elapsed() / 100 + 1, qPrintable(QString::number(refreshes)));
+    // The last picture's figures are the ones shown.
+    auto *table = page.findChild<QTableWidget *>("car_scope_statsTable");
+    QCOMPARE(table->item(0, 2)->text(), QString("39"));
 }
 
 QTEST_MAIN(TestScope)

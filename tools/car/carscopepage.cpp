@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -21,6 +23,8 @@
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include <cmath>
 #include <functional>
@@ -84,6 +88,41 @@ private:
     std::function<QString(const QPoint &)> m_text;
 };
 
+// Labels the x axis in the units of a ScopeAxis while the plot keeps sample numbers as x.
+class AxisScaleDraw : public QwtScaleDraw
+{
+public:
+    explicit AxisScaleDraw(ScopeAxis axis)
+        : m_axis(axis)
+    {
+    }
+    QwtText label(double value) const override { return QwtScaleDraw::label(m_axis.x(value)); }
+
+private:
+    ScopeAxis m_axis;
+};
+
+// A figure of the statistics table: a plain number, empty when there is none.
+QString figure(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', 6) : QString();
+}
+
+// The double spin box as a remembered setting: its value as text.
+void addDoubleBox(const SettingsGroup &s, const QString &key, QDoubleSpinBox *box)
+{
+    s.add(
+        key, box, [box] { return QString::number(box->value(), 'g', 17); },
+        [box](const QString &text) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok || !(v >= box->minimum() && v <= box->maximum()))
+                return QStringLiteral("not a number in [%1, %2]").arg(box->minimum()).arg(box->maximum());
+            box->setValue(v);
+            return QString();
+        });
+}
+
 } // namespace
 
 struct CarScopePage::CsvExport
@@ -114,6 +153,13 @@ CarScopePage::CarScopePage(QWidget *parent)
     m_settings = readSettings();
     setPortControls(false);
     setupPlot();
+
+    ui->car_scope_statsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->car_scope_measurePanel->setVisible(false);
+    m_statsTimer.setSingleShot(true);
+    connect(&m_statsTimer, &QTimer::timeout, this, &CarScopePage::refreshStatistics);
+    connect(ui->car_scope->axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
+            &CarScopePage::requestStatistics);
 }
 
 CarScopePage::~CarScopePage()
@@ -191,6 +237,8 @@ void CarScopePage::remember(const SettingsGroup &s)
     s.add("scopeChannels", ui->car_ware_num);
     s.add("scopeSampleType", ui->car_ware_type);
     s.add("scopeAutoX", ui->car_ware_autox);
+    s.add("scopeMeasurements", ui->car_scope_measureToggle);
+    addDoubleBox(s, "scopeSampleRate", ui->car_scope_rateBox);
 }
 
 QwtPlot *CarScopePage::plot() const
@@ -367,6 +415,73 @@ void CarScopePage::flushReplot()
         return;
     m_replotPending = false;
     ui->car_scope->replot();
+    requestStatistics();
+}
+
+void CarScopePage::requestStatistics()
+{
+    if (!ui->car_scope_measurePanel->isVisibleTo(this) || m_statsTimer.isActive())
+        return;
+    const qint64 since = m_statsClock.isValid() ? m_statsClock.elapsed() : kStatsIntervalMs;
+    m_statsTimer.start(int(qMax<qint64>(0, kStatsIntervalMs - since)));
+}
+
+void CarScopePage::refreshStatistics()
+{
+    m_statsTimer.stop();
+    m_statsClock.start();
+    ++m_statsRefreshes;
+    QTableWidget *table = ui->car_scope_statsTable;
+    const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
+    const QString hz = m_axis.timed() ? QStringLiteral(" Hz") : QString();
+    int row = 0;
+    for (int i = 0; i < kChannels && i < m_settings.waveCount; ++i) {
+        if (!m_series[i]->shown())
+            continue;
+        // The span shown, as far as the curve goes (paused, later values are not in the picture).
+        const double lower = div.lowerBound();
+        const double upper = qMin(div.upperBound(), double(m_series[i]->end() - 1));
+        const scope::Statistics st =
+            upper < lower ? scope::Statistics{}
+                          : scope::statistics(m_channels[i], m_axis.x(lower), m_axis.x(upper), m_axis);
+        if (row >= table->rowCount())
+            table->setRowCount(row + 1);
+        const QString cells[] = {caption(i),
+                                 figure(st.min),
+                                 figure(st.max),
+                                 figure(st.mean),
+                                 figure(st.rms),
+                                 figure(st.peakToPeak),
+                                 std::isfinite(st.frequency) ? figure(st.frequency) + hz : QString()};
+        for (int c = 0; c < 7; ++c) {
+            QTableWidgetItem *item = table->item(row, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                table->setItem(row, c, item);
+            }
+            item->setText(cells[c]);
+            if (c == 0)
+                item->setForeground(kChannelColours[i]);
+        }
+        ++row;
+    }
+    table->setRowCount(row);
+}
+
+void CarScopePage::on_car_scope_measureToggle_toggled(bool shown)
+{
+    ui->car_scope_measureToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    ui->car_scope_measurePanel->setVisible(shown);
+    if (shown)
+        refreshStatistics();
+}
+
+void CarScopePage::on_car_scope_rateBox_valueChanged(double rate)
+{
+    m_axis.rate = rate;
+    ui->car_scope->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
+    ui->car_scope->replot();
+    requestStatistics();
 }
 
 bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
@@ -570,9 +685,15 @@ QString CarScopePage::readoutText(const QPoint &canvasPos) const
     const qint64 m = m_markerIndex;
     const int type = m_settings.waveType;
     QStringList lines;
-    lines << tr("样本 %1").arg(k);
-    if (m >= 0)
-        lines << tr("距标记 %1").arg(k - m);
+    if (m_axis.timed()) {
+        lines << tr("样本 %1，%2 s").arg(k).arg(m_axis.x(double(k)), 0, 'g', 9);
+        if (m >= 0)
+            lines << tr("距标记 %1 s").arg(m_axis.x(double(k - m)), 0, 'g', 9);
+    } else {
+        lines << tr("样本 %1").arg(k);
+        if (m >= 0)
+            lines << tr("距标记 %1").arg(k - m);
+    }
     for (int i = 0; i < kChannels; ++i) {
         if (!holds(i, k))
             continue;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "tools/car/carsavepath.h"
 #include "tools/car/carsettings.h"
+#include "tools/car/scopeaxis.h"
 #include "tools/car/scopehistory.h"
 #include "tools/car/textlinereader.h"
 
@@ -98,6 +101,12 @@ public:
     qint64 indexAt(const QPoint &canvasPos) const;
     // The read-out for the pointer at a point of the canvas, as rich text.
     QString readoutText(const QPoint &canvasPos) const;
+    // The x axis as the rate box sets it: sample numbers, or seconds.
+    ScopeAxis axis() const { return m_axis; }
+    // Fills the statistics table for the span the x axis shows now.
+    void refreshStatistics();
+    // Refreshes of the statistics table since the page was made.
+    int statisticsRefreshes() const { return m_statsRefreshes; }
     // Index of the reference marker, or -1 while none is placed.
     qint64 markerIndex() const { return m_markerIndex; }
 
@@ -131,6 +140,8 @@ private slots:
     void on_car_scope_export_csv_clicked();
     void on_car_scope_export_image_clicked();
     void exportSlice();
+    void on_car_scope_measureToggle_toggled(bool shown);
+    void on_car_scope_rateBox_valueChanged(double rate);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -146,6 +157,9 @@ private:
     // Channel N's swatch and box show while the captured count reaches N.
     void showChannelWidgets();
     void showSkippedLines();
+    // The plot has been drawn anew or its x span changed: the statistics follow, at most every
+    // kStatsIntervalMs.
+    void requestStatistics();
     void channelToggled(int index, int state);
     void scaleAxis(int axis, double factor);
     void scheduleReplot();
@@ -183,6 +197,12 @@ private:
     bool m_paused = false;
     LiveAxes m_live;
     bool m_curvesBehind[kChannels] = {}; // frames arrived while paused
+
+    ScopeAxis m_axis;
+    static constexpr int kStatsIntervalMs = 100;
+    QTimer m_statsTimer;
+    QElapsedTimer m_statsClock; // since the last refresh
+    int m_statsRefreshes = 0;
 
     QwtPlotPicker *m_readout = nullptr;
     QwtPlotMarker *m_referenceLine = nullptr;
