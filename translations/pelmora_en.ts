@@ -204,6 +204,10 @@ Use PNG, SVG or PDF.</translation>
         <source>距标记 %1 s</source>
         <translation>From marker %1 s</translation>
     </message>
+    <message>
+        <source>光标 A→B：Δx %1，1/Δx %2</source>
+        <translation>Cursors A→B: Δx %1, 1/Δx %2</translation>
+    </message>
 </context>
 <context>
     <name>CarTab</name>

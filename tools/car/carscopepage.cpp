@@ -291,6 +291,11 @@ void CarScopePage::setupPlot()
     m_referenceLine->setLinePen(QColor(40, 40, 40), 0, Qt::DashDotLine);
     m_referenceLine->setVisible(false);
     m_referenceLine->attach(plot);
+    m_cursorBLine = new QwtPlotMarker;
+    m_cursorBLine->setLineStyle(QwtPlotMarker::VLine);
+    m_cursorBLine->setLinePen(QColor(40, 40, 160), 0, Qt::DashDotLine);
+    m_cursorBLine->setVisible(false);
+    m_cursorBLine->attach(plot);
 
     m_magnifier = new QwtPlotMagnifier(plot->canvas());
     m_panner = new QwtPlotPanner(plot->canvas());
@@ -504,7 +509,9 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *e = static_cast<QMouseEvent *>(event);
             if ((e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
-                if (e->button() == Qt::LeftButton)
+                if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier))
+                    placeCursorB(indexAt(e->pos()));
+                else if (e->button() == Qt::LeftButton)
                     placeMarker(indexAt(e->pos()));
                 else if (e->button() == Qt::RightButton)
                     removeMarker();
@@ -705,6 +712,25 @@ QString CarScopePage::readoutText(const QPoint &canvasPos) const
             line += QStringLiteral(" (&Delta; %1)").arg(scope::sampleText(v - m_channels[i].value(m), type));
         lines << line;
     }
+    if (m >= 0 && m_cursorB >= 0) {
+        // Between the two cursors: their distance, its inverse, and each channel's change.
+        const double xa = m_axis.x(double(m));
+        const double xb = m_axis.x(double(m_cursorB));
+        const scope::CursorSpan span = scope::cursorSpan(xa, xb);
+        const QString unit = m_axis.timed() ? QStringLiteral(" s") : QString();
+        const QString hz = m_axis.timed() ? QStringLiteral(" Hz") : QString();
+        const auto number = [](double v) {
+            return std::isfinite(v) ? QString::number(v, 'g', 9) : QStringLiteral("-");
+        };
+        lines << tr("光标 A→B：Δx %1，1/Δx %2").arg(number(span.dx) + unit, number(span.inverseDx) + hz);
+        for (int i = 0; i < kChannels && i < m_settings.waveCount; ++i) {
+            if (!m_series[i]->shown())
+                continue;
+            const scope::CursorValues v = scope::cursorValues(m_channels[i], xa, xb, m_axis);
+            lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2: Δy %3")
+                         .arg(kChannelColours[i].name(), caption(i).toHtmlEscaped(), number(v.dy));
+        }
+    }
     return lines.join(QStringLiteral("<br>"));
 }
 
@@ -715,12 +741,19 @@ void CarScopePage::placeMarker(qint64 index)
     m_referenceLine->setVisible(true);
 }
 
+void CarScopePage::placeCursorB(qint64 index)
+{
+    m_cursorB = index;
+    m_cursorBLine->setXValue(double(index));
+    m_cursorBLine->setVisible(true);
+}
+
 void CarScopePage::removeMarker()
 {
-    if (m_markerIndex < 0)
-        return;
     m_markerIndex = -1;
     m_referenceLine->setVisible(false);
+    m_cursorB = -1;
+    m_cursorBLine->setVisible(false);
 }
 
 void CarScopePage::on_car_scope_export_csv_clicked()

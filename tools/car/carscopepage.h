@@ -109,6 +109,8 @@ public:
     int statisticsRefreshes() const { return m_statsRefreshes; }
     // Index of the reference marker, or -1 while none is placed.
     qint64 markerIndex() const { return m_markerIndex; }
+    // Index of cursor B (Shift+click), or -1 while none is placed; the marker is cursor A.
+    qint64 cursorBIndex() const { return m_cursorB; }
 
     // Writes the whole history to a CSV file a slice at a time from the event loop; csvExportFinished
     // tells the outcome. Does nothing while an export runs.
@@ -167,6 +169,8 @@ private:
     QString caption(int channel) const;
     bool holds(int channel, qint64 index) const;
     void placeMarker(qint64 index);
+    void placeCursorB(qint64 index);
+    // Takes both cursors away.
     void removeMarker();
     enum class ExportEnd { Written, Cancelled, WriteFailed, DataLost };
     void finishExport(ExportEnd end);
@@ -207,6 +211,8 @@ private:
     QwtPlotPicker *m_readout = nullptr;
     QwtPlotMarker *m_referenceLine = nullptr;
     qint64 m_markerIndex = -1;
+    QwtPlotMarker *m_cursorBLine = nullptr;
+    qint64 m_cursorB = -1;
     QPoint m_pressPos;
 
     CarSavePath m_ownSavePath;
