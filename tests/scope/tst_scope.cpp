@@ -4,6 +4,7 @@
 #include "tools/car/scopehistory.h"
 #include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
+#include "tools/car/scopetrigger.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -144,6 +145,7 @@ private slots:
     void csvLeavesGapsAndStopsWhenValuesGo();
     void statisticsOfTheShownSpan();
     void statisticsFollowThePlotAtMostTenTimesASecond();
+    void singleShotTriggerCapturesAStep();
 };
 
 void TestScope::sampleValues_data()
@@ -899,6 +901,48 @@ void TestScope::statisticsFollowThePlotAtMostTenTimesASecond()
     // The last picture's figures are the ones shown.
     auto *table = page.findChild<QTableWidget *>("car_scope_statsTable");
     QCOMPARE(table->item(0, 2)->text(), QString("39"));
+}
+
+void TestScope::singleShotTriggerCapturesAStep()
+{
+    CarScopePage page;
+    page.show();
+    configure(page, 2, scope::Double);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 100));
+    page.findChild<QComboBox *>("car_scope_triggerChannelBox")->setCurrentIndex(1);
+    page.findChild<QDoubleSpinBox *>("car_scope_triggerLevelBox")->setValue(5);
+    page.findChild<QComboBox *>("car_scope_triggerModeBox")->setCurrentIndex(ScopeTrigger::Single);
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Armed);
+    auto *pause = page.findChild<QPushButton *>("car_scope_pause");
+
+    // Channel 2 steps up at 150 (channel 1 crosses the level early, but is not the trigger channel).
+    const auto step = [&](int from, int to, int at) {
+        for (int k = from; k < to; ++k)
+            addDoubleFrame(page, {10.0, k < at ? 0.0 : 10.0});
+    };
+    step(0, 150, 150);
+    QVERIFY(!pause->isChecked());
+    step(150, 224, 150);
+    QVERIFY(!pause->isChecked()); // the window is not full yet
+    step(224, 300, 150);
+    // The step a quarter of the width from the left; the page pauses, recording goes on.
+    QVERIFY(pause->isChecked());
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Stopped);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(125, 225));
+    QCOMPARE(page.sampleCount(), qint64(300));
+    step(300, 400, 0);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(125, 225));
+    QCOMPARE(page.sampleCount(), qint64(400));
+
+    // Resuming re-arms it: the next step (falling this time) is captured in the same way.
+    page.findChild<QComboBox *>("car_scope_triggerEdgeBox")->setCurrentIndex(ScopeTrigger::Falling);
+    pause->click();
+    QVERIFY(!pause->isChecked());
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Armed);
+    for (int k = 400; k < 600; ++k)
+        addDoubleFrame(page, {0.0, k < 450 ? 10.0 : 0.0});
+    QVERIFY(pause->isChecked());
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(425, 525));
 }
 
 QTEST_MAIN(TestScope)

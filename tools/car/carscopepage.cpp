@@ -160,6 +160,47 @@ CarScopePage::CarScopePage(QWidget *parent)
     connect(&m_statsTimer, &QTimer::timeout, this, &CarScopePage::refreshStatistics);
     connect(ui->car_scope->axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
             &CarScopePage::requestStatistics);
+
+    for (int n = 1; n <= kChannels; ++n)
+        ui->car_scope_triggerChannelBox->addItem(tr("通道%1").arg(n));
+    m_triggerClock.start();
+    const auto changed = [this] { triggerSettingsChanged(); };
+    connect(ui->car_scope_triggerModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    connect(ui->car_scope_triggerChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            changed);
+    connect(ui->car_scope_triggerEdgeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    connect(ui->car_scope_triggerLevelBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            changed);
+    triggerSettingsChanged();
+}
+
+void CarScopePage::triggerSettingsChanged()
+{
+    ScopeTrigger::Settings t;
+    t.mode = ScopeTrigger::Mode(ui->car_scope_triggerModeBox->currentIndex());
+    t.channel = ui->car_scope_triggerChannelBox->currentIndex();
+    t.edge = ScopeTrigger::Edge(ui->car_scope_triggerEdgeBox->currentIndex());
+    t.level = ui->car_scope_triggerLevelBox->value();
+    m_trigger.setSettings(t);
+    m_levelLine->setYValue(t.level);
+    m_levelLine->setVisible(t.mode != ScopeTrigger::Off);
+    ui->car_scope->replot();
+}
+
+bool CarScopePage::followTrigger()
+{
+    if (m_trigger.settings().mode == ScopeTrigger::Off)
+        return false;
+    QwtPlot *plot = ui->car_scope;
+    const QwtScaleDiv &div = plot->axisScaleDiv(QwtPlot::xBottom);
+    m_trigger.setWidth(div.upperBound() - div.lowerBound());
+    const ScopeTrigger::View v = m_trigger.update(m_channels, kChannels, m_triggerClock.elapsed());
+    if (v.show)
+        plot->setAxisScale(QwtPlot::xBottom, v.left, v.right);
+    // Single's window is full: the picture stops there while recording goes on.
+    if (v.pause)
+        ui->car_scope_pause->setChecked(true);
+    return true;
 }
 
 CarScopePage::~CarScopePage()
@@ -239,6 +280,10 @@ void CarScopePage::remember(const SettingsGroup &s)
     s.add("scopeAutoX", ui->car_ware_autox);
     s.add("scopeMeasurements", ui->car_scope_measureToggle);
     addDoubleBox(s, "scopeSampleRate", ui->car_scope_rateBox);
+    s.add("scopeTriggerMode", ui->car_scope_triggerModeBox);
+    s.add("scopeTriggerChannel", ui->car_scope_triggerChannelBox);
+    s.add("scopeTriggerEdge", ui->car_scope_triggerEdgeBox);
+    addDoubleBox(s, "scopeTriggerLevel", ui->car_scope_triggerLevelBox);
 }
 
 QwtPlot *CarScopePage::plot() const
@@ -296,6 +341,11 @@ void CarScopePage::setupPlot()
     m_cursorBLine->setLinePen(QColor(40, 40, 160), 0, Qt::DashDotLine);
     m_cursorBLine->setVisible(false);
     m_cursorBLine->attach(plot);
+    m_levelLine = new QwtPlotMarker;
+    m_levelLine->setLineStyle(QwtPlotMarker::HLine);
+    m_levelLine->setLinePen(QColor(200, 120, 0), 0, Qt::DashLine);
+    m_levelLine->setVisible(false);
+    m_levelLine->attach(plot);
 
     m_magnifier = new QwtPlotMagnifier(plot->canvas());
     m_panner = new QwtPlotPanner(plot->canvas());
@@ -378,6 +428,9 @@ void CarScopePage::samplesRecorded(qint64 first)
     }
 
     car_update_curves(n);
+    // A trigger decides the view; without one, auto-track may.
+    if (followTrigger())
+        return;
     if (track) {
         const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
         double lower = div.lowerBound();
@@ -642,6 +695,8 @@ void CarScopePage::on_car_scope_pause_toggled(bool paused)
         return;
     }
     m_paused = false;
+    // Resuming re-arms the trigger (Single captures once more).
+    m_trigger.arm();
     // Zooms and pans of the frozen picture were for it alone; the live one goes on as it was.
     const bool autoReplot = plot->autoReplot();
     plot->setAutoReplot(false);

@@ -13,6 +13,7 @@
 #include "tools/car/carsettings.h"
 #include "tools/car/scopeaxis.h"
 #include "tools/car/scopehistory.h"
+#include "tools/car/scopetrigger.h"
 #include "tools/car/textlinereader.h"
 
 class QLineEdit;
@@ -107,6 +108,7 @@ public:
     void refreshStatistics();
     // Refreshes of the statistics table since the page was made.
     int statisticsRefreshes() const { return m_statsRefreshes; }
+    const ScopeTrigger &trigger() const { return m_trigger; }
     // Index of the reference marker, or -1 while none is placed.
     qint64 markerIndex() const { return m_markerIndex; }
     // Index of cursor B (Shift+click), or -1 while none is placed; the marker is cursor A.
@@ -162,6 +164,10 @@ private:
     // The plot has been drawn anew or its x span changed: the statistics follow, at most every
     // kStatsIntervalMs.
     void requestStatistics();
+    // The trigger boxes as they stand now go to the trigger.
+    void triggerSettingsChanged();
+    // Moves the view as the trigger says after new samples; false when it leaves the view alone.
+    bool followTrigger();
     void channelToggled(int index, int state);
     void scaleAxis(int axis, double factor);
     void scheduleReplot();
@@ -203,6 +209,9 @@ private:
     bool m_curvesBehind[kChannels] = {}; // frames arrived while paused
 
     ScopeAxis m_axis;
+    ScopeTrigger m_trigger;
+    QElapsedTimer m_triggerClock;
+    QwtPlotMarker *m_levelLine = nullptr;
     static constexpr int kStatsIntervalMs = 100;
     QTimer m_statsTimer;
     QElapsedTimer m_statsClock; // since the last refresh
