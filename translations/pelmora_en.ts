@@ -244,6 +244,22 @@ Use PNG, SVG or PDF.</translation>
         <source>通道%1</source>
         <translation>Channel %1</translation>
     </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>XY</source>
+        <translation>XY</translation>
+    </message>
+    <message>
+        <source> 周期/样本</source>
+        <translation> cycles/sample</translation>
+    </message>
+    <message>
+        <source>峰值 %1%2，%3 dB</source>
+        <translation>Peak %1%2, %3 dB</translation>
+    </message>
 </context>
 <context>
     <name>CarTab</name>

@@ -12,10 +12,12 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -146,6 +148,8 @@ private slots:
     void statisticsOfTheShownSpan();
     void statisticsFollowThePlotAtMostTenTimesASecond();
     void singleShotTriggerCapturesAStep();
+    void spectrumShowsThePeakOfASine();
+    void xyOfSineAndCosineIsACircle();
 };
 
 void TestScope::sampleValues_data()
@@ -943,6 +947,72 @@ void TestScope::singleShotTriggerCapturesAStep()
         addDoubleFrame(page, {0.0, k < 450 ? 10.0 : 0.0});
     QVERIFY(pause->isChecked());
     QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(425, 525));
+}
+
+void TestScope::spectrumShowsThePeakOfASine()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 2, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    // 50 Hz of amplitude 2 on an offset, and a weaker 125 Hz on channel 2, at 1000 samples/s.
+    for (int k = 0; k < 3000; ++k)
+        addDoubleFrame(page,
+                       {0.5 + 2 * std::sin(2 * M_PI * 50 * k / 1000), std::sin(2 * M_PI * 125 * k / 1000)});
+    page.findChild<QDoubleSpinBox *>("car_scope_rateBox")->setValue(1000);
+    page.plot()->setAxisScale(QwtPlot::xBottom, 100, 1200); // 1024 samples fit
+    page.flushReplot();
+
+    auto *fft = page.findChild<QPushButton *>("car_scope_fftButton");
+    fft->click();
+    QCOMPARE(page.view(), CarScopePage::View::Spectrum);
+    QVERIFY(!page.curve(0)->isVisible());
+    QCOMPARE(page.viewCurve(0)->dataSize(), size_t(513));
+    QCOMPARE(page.viewCurve(1)->dataSize(), size_t(513));
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 500));
+    const QString peak = page.findChild<QLabel *>("car_scope_fftPeak")->text();
+    const QRegularExpressionMatch m = QRegularExpression("([-0-9.e+]+) Hz，([-0-9.]+) dB").match(peak);
+    QVERIFY2(m.hasMatch(), qPrintable(peak));
+    QVERIFY2(std::abs(m.captured(1).toDouble() - 50) < 0.05, qPrintable(peak));
+    QVERIFY2(std::abs(m.captured(2).toDouble() - 20 * std::log10(2.0)) < 0.05, qPrintable(peak));
+
+    // Back to the time view as it was.
+    fft->click();
+    QCOMPARE(page.view(), CarScopePage::View::Time);
+    QVERIFY(page.curve(0)->isVisible());
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(100, 1200));
+    QVERIFY(page.findChild<QLabel *>("car_scope_fftPeak")->text().isEmpty());
+}
+
+void TestScope::xyOfSineAndCosineIsACircle()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 3, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    for (int k = 0; k < 400; ++k)
+        addDoubleFrame(page, {0, 3 * std::cos(2 * M_PI * k / 100), 3 * std::sin(2 * M_PI * k / 100)});
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 199);
+    page.findChild<QComboBox *>("car_scope_xChannelBox")->setCurrentIndex(1);
+    page.findChild<QComboBox *>("car_scope_yChannelBox")->setCurrentIndex(2);
+    page.findChild<QPushButton *>("car_scope_xyButton")->click();
+    QCOMPARE(page.view(), CarScopePage::View::Xy);
+
+    const QwtPlotCurve *xy = page.viewCurve(0);
+    QCOMPARE(xy->dataSize(), size_t(200));
+    for (size_t i = 0; i < xy->dataSize(); ++i) {
+        const QPointF p = xy->sample(i);
+        QVERIFY2(std::abs(std::hypot(p.x(), p.y()) - 3) < 1e-9, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(range(page, QwtPlot::xBottom), range(page, QwtPlot::yLeft));
+    QCOMPARE(range(page, QwtPlot::xBottom).maxValue(), 3.0);
+
+    // The spectrum button takes over from XY; one view at a time.
+    page.findChild<QPushButton *>("car_scope_fftButton")->click();
+    QCOMPARE(page.view(), CarScopePage::View::Spectrum);
+    QVERIFY(!page.findChild<QPushButton *>("car_scope_xyButton")->isChecked());
 }
 
 QTEST_MAIN(TestScope)

@@ -26,6 +26,7 @@
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -161,8 +162,18 @@ CarScopePage::CarScopePage(QWidget *parent)
     connect(ui->car_scope->axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
             &CarScopePage::requestStatistics);
 
-    for (int n = 1; n <= kChannels; ++n)
+    for (int n = 1; n <= kChannels; ++n) {
         ui->car_scope_triggerChannelBox->addItem(tr("通道%1").arg(n));
+        ui->car_scope_xChannelBox->addItem(tr("通道%1").arg(n));
+        ui->car_scope_yChannelBox->addItem(tr("通道%1").arg(n));
+    }
+    ui->car_scope_yChannelBox->setCurrentIndex(1);
+    const auto redrawXy = [this] {
+        if (m_view == View::Xy)
+            drawXy();
+    };
+    connect(ui->car_scope_xChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, redrawXy);
+    connect(ui->car_scope_yChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, redrawXy);
     m_triggerClock.start();
     const auto changed = [this] { triggerSettingsChanged(); };
     connect(ui->car_scope_triggerModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
@@ -281,6 +292,8 @@ void CarScopePage::remember(const SettingsGroup &s)
     s.add("scopeMeasurements", ui->car_scope_measureToggle);
     addDoubleBox(s, "scopeSampleRate", ui->car_scope_rateBox);
     s.add("scopeTriggerMode", ui->car_scope_triggerModeBox);
+    s.add("scopeXyX", ui->car_scope_xChannelBox);
+    s.add("scopeXyY", ui->car_scope_yChannelBox);
     s.add("scopeTriggerChannel", ui->car_scope_triggerChannelBox);
     s.add("scopeTriggerEdge", ui->car_scope_triggerEdgeBox);
     addDoubleBox(s, "scopeTriggerLevel", ui->car_scope_triggerLevelBox);
@@ -428,6 +441,9 @@ void CarScopePage::samplesRecorded(qint64 first)
     }
 
     car_update_curves(n);
+    // The spectrum and XY views stay as they were drawn; the time view's axes wait for its return.
+    if (m_view != View::Time)
+        return;
     // A trigger decides the view; without one, auto-track may.
     if (followTrigger())
         return;
@@ -486,6 +502,8 @@ void CarScopePage::requestStatistics()
 
 void CarScopePage::refreshStatistics()
 {
+    if (m_view != View::Time)
+        return;
     m_statsTimer.stop();
     m_statsClock.start();
     ++m_statsRefreshes;
@@ -537,7 +555,12 @@ void CarScopePage::on_car_scope_measureToggle_toggled(bool shown)
 void CarScopePage::on_car_scope_rateBox_valueChanged(double rate)
 {
     m_axis.rate = rate;
-    ui->car_scope->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
+    if (m_view == View::Spectrum) {
+        drawSpectrum();
+        return;
+    }
+    if (m_view == View::Time)
+        ui->car_scope->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
     ui->car_scope->replot();
     requestStatistics();
 }
@@ -562,7 +585,9 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *e = static_cast<QMouseEvent *>(event);
             if ((e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
-                if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier))
+                if (m_view != View::Time)
+                    ; // the cursors belong to the time view
+                else if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier))
                     placeCursorB(indexAt(e->pos()));
                 else if (e->button() == Qt::LeftButton)
                     placeMarker(indexAt(e->pos()));
@@ -743,6 +768,11 @@ qint64 CarScopePage::indexAt(const QPoint &canvasPos) const
 
 QString CarScopePage::readoutText(const QPoint &canvasPos) const
 {
+    if (m_view != View::Time) {
+        const double x = ui->car_scope->invTransform(QwtPlot::xBottom, canvasPos.x());
+        const double y = ui->car_scope->invTransform(QwtPlot::yLeft, canvasPos.y());
+        return QStringLiteral("x %1<br>y %2").arg(x, 0, 'g', 6).arg(y, 0, 'g', 6);
+    }
     const qint64 k = indexAt(canvasPos);
     const qint64 m = m_markerIndex;
     const int type = m_settings.waveType;
@@ -937,4 +967,149 @@ bool CarScopePage::exportImage(const QString &path)
     flushReplot();
     return FileSave::save(this, path,
                           [&](QIODevice *out) { return CarExport::writePlot(out, ui->car_scope, format); });
+}
+
+void CarScopePage::on_car_scope_fftButton_toggled(bool on)
+{
+    if (on) {
+        const QSignalBlocker block(ui->car_scope_xyButton);
+        ui->car_scope_xyButton->setChecked(false);
+    }
+    setView(on ? View::Spectrum : View::Time);
+}
+
+void CarScopePage::on_car_scope_xyButton_toggled(bool on)
+{
+    if (on) {
+        const QSignalBlocker block(ui->car_scope_fftButton);
+        ui->car_scope_fftButton->setChecked(false);
+    }
+    setView(on ? View::Xy : View::Time);
+}
+
+void CarScopePage::setView(View view)
+{
+    if (view == m_view)
+        return;
+    QwtPlot *plot = ui->car_scope;
+    // The spectrum and XY curves are made when first needed.
+    if (!m_xyCurve) {
+        for (int i = 0; i < kChannels; ++i) {
+            m_spectrumCurves[i] = new QwtPlotCurve;
+            m_spectrumCurves[i]->setPen(kChannelColours[i], 0, Qt::SolidLine);
+            m_spectrumCurves[i]->setVisible(false);
+            m_spectrumCurves[i]->attach(plot);
+        }
+        m_xyCurve = new QwtPlotCurve;
+        m_xyCurve->setPen(QColor(40, 40, 40), 0, Qt::SolidLine);
+        m_xyCurve->setVisible(false);
+        m_xyCurve->attach(plot);
+    }
+    flushReplot();
+    if (m_view == View::Time) {
+        const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
+        const QwtScaleDiv &y = plot->axisScaleDiv(QwtPlot::yLeft);
+        m_timeAxes = LiveAxes{x.lowerBound(), x.upperBound(), plot->axisAutoScale(QwtPlot::yLeft),
+                              y.lowerBound(), y.upperBound()};
+    }
+    m_view = view;
+    const bool time = view == View::Time;
+    const bool autoReplot = plot->autoReplot();
+    plot->setAutoReplot(false);
+    for (int i = 0; i < kChannels; ++i) {
+        m_curves[i]->setVisible(time);
+        m_spectrumCurves[i]->setVisible(false);
+    }
+    m_xyCurve->setVisible(false);
+    m_referenceLine->setVisible(time && m_markerIndex >= 0);
+    m_cursorBLine->setVisible(time && m_cursorB >= 0);
+    m_levelLine->setVisible(time && m_trigger.settings().mode != ScopeTrigger::Off);
+    ui->car_scope_fftPeak->clear();
+    if (time) {
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
+        plot->setAxisScale(QwtPlot::xBottom, m_timeAxes.xLower, m_timeAxes.xUpper);
+        if (m_timeAxes.yAuto)
+            plot->setAxisAutoScale(QwtPlot::yLeft, true);
+        else
+            plot->setAxisScale(QwtPlot::yLeft, m_timeAxes.yLower, m_timeAxes.yUpper);
+    } else {
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
+    }
+    plot->setAutoReplot(autoReplot);
+    if (view == View::Spectrum)
+        drawSpectrum();
+    else if (view == View::Xy)
+        drawXy();
+    plot->replot();
+    requestStatistics();
+}
+
+void CarScopePage::drawSpectrum()
+{
+    QwtPlot *plot = ui->car_scope;
+    double top = 0;
+    QString peak;
+    for (int i = 0; i < kChannels; ++i) {
+        QwtPlotCurve *curve = m_spectrumCurves[i];
+        curve->setVisible(false);
+        if (i >= m_settings.waveCount || !m_visible[i])
+            continue;
+        const double upper = qMin(m_timeAxes.xUpper, double(m_series[i]->end() - 1));
+        if (upper < m_timeAxes.xLower)
+            continue;
+        const ScopeSpectrum::Result &r =
+            m_spectrum.compute(m_channels[i], m_axis.x(m_timeAxes.xLower), m_axis.x(upper), m_axis);
+        if (r.size == 0)
+            continue;
+        QVector<QPointF> points(int(r.db.size()));
+        for (int k = 0; k < points.size(); ++k)
+            points[k] = QPointF(k * r.binWidth, r.db[size_t(k)]);
+        curve->setSamples(points);
+        curve->setVisible(true);
+        top = qMax(top, r.binWidth * double(r.db.size() - 1));
+        if (peak.isEmpty() && std::isfinite(r.peakFrequency)) {
+            const QString unit = m_axis.timed() ? QStringLiteral(" Hz") : tr(" 周期/样本");
+            peak = tr("峰值 %1%2，%3 dB").arg(r.peakFrequency, 0, 'g', 6).arg(unit).arg(r.peakDb, 0, 'f', 2);
+        }
+    }
+    ui->car_scope_fftPeak->setText(peak);
+    plot->setAxisScale(QwtPlot::xBottom, 0, top > 0 ? top : 0.5);
+    plot->setAxisAutoScale(QwtPlot::yLeft, true);
+    plot->replot();
+}
+
+void CarScopePage::drawXy()
+{
+    QwtPlot *plot = ui->car_scope;
+    const ScopeChannel &cx = m_channels[ui->car_scope_xChannelBox->currentIndex()];
+    const ScopeChannel &cy = m_channels[ui->car_scope_yChannelBox->currentIndex()];
+    const qint64 a =
+        std::max({qint64(std::ceil(qMax(m_timeAxes.xLower, 0.0))), cx.firstIndex(), cy.firstIndex()});
+    const qint64 b =
+        std::min({qint64(std::floor(qMin(m_timeAxes.xUpper, 9.0e15))) + 1, cx.count(), cy.count()});
+    QVector<QPointF> points;
+    double low = 0, high = 0;
+    for (qint64 k = a; k < b; ++k) {
+        const double x = cx.value(k);
+        const double y = cy.value(k);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        if (points.isEmpty()) {
+            low = qMin(x, y);
+            high = qMax(x, y);
+        }
+        low = qMin(low, qMin(x, y));
+        high = qMax(high, qMax(x, y));
+        points << QPointF(x, y);
+    }
+    m_xyCurve->setSamples(points);
+    m_xyCurve->setVisible(true);
+    // Equal scales: both axes span the same values.
+    if (high <= low) {
+        low -= 1;
+        high += 1;
+    }
+    plot->setAxisScale(QwtPlot::xBottom, low, high);
+    plot->setAxisScale(QwtPlot::yLeft, low, high);
+    plot->replot();
 }

@@ -13,6 +13,7 @@
 #include "tools/car/carsettings.h"
 #include "tools/car/scopeaxis.h"
 #include "tools/car/scopehistory.h"
+#include "tools/car/scopespectrum.h"
 #include "tools/car/scopetrigger.h"
 #include "tools/car/textlinereader.h"
 
@@ -109,6 +110,11 @@ public:
     // Refreshes of the statistics table since the page was made.
     int statisticsRefreshes() const { return m_statsRefreshes; }
     const ScopeTrigger &trigger() const { return m_trigger; }
+    // What the plot shows: the channels over x, their spectra, or one channel against another.
+    enum class View { Time, Spectrum, Xy };
+    View view() const { return m_view; }
+    // The curve of spectrum channel i, or of the XY view (i = 0 there).
+    QwtPlotCurve *viewCurve(int i) const { return m_view == View::Xy ? m_xyCurve : m_spectrumCurves[i]; }
     // Index of the reference marker, or -1 while none is placed.
     qint64 markerIndex() const { return m_markerIndex; }
     // Index of cursor B (Shift+click), or -1 while none is placed; the marker is cursor A.
@@ -146,6 +152,8 @@ private slots:
     void exportSlice();
     void on_car_scope_measureToggle_toggled(bool shown);
     void on_car_scope_rateBox_valueChanged(double rate);
+    void on_car_scope_fftButton_toggled(bool on);
+    void on_car_scope_xyButton_toggled(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -168,6 +176,11 @@ private:
     void triggerSettingsChanged();
     // Moves the view as the trigger says after new samples; false when it leaves the view alone.
     bool followTrigger();
+    void setView(View view);
+    // The spectra of the shown channels over the x span the time view showed.
+    void drawSpectrum();
+    // The chosen X channel against the Y one over that span, on equal scales.
+    void drawXy();
     void channelToggled(int index, int state);
     void scaleAxis(int axis, double factor);
     void scheduleReplot();
@@ -210,6 +223,11 @@ private:
 
     ScopeAxis m_axis;
     ScopeTrigger m_trigger;
+    View m_view = View::Time;
+    QwtPlotCurve *m_spectrumCurves[kChannels] = {};
+    QwtPlotCurve *m_xyCurve = nullptr;
+    ScopeSpectrum m_spectrum;
+    LiveAxes m_timeAxes; // the time view's axes while another view is shown
     QElapsedTimer m_triggerClock;
     QwtPlotMarker *m_levelLine = nullptr;
     static constexpr int kStatsIntervalMs = 100;
