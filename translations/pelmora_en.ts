@@ -144,6 +144,122 @@
         <translation>Cannot save in this format: %1
 Use PNG, SVG or PDF.</translation>
     </message>
+    <message>
+        <source>已跳过 %1 行</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>每个通道每秒的样本数；0 时横轴为样本序号</source>
+        <translation>Samples per second of each channel; at 0 the x axis is in sample numbers</translation>
+    </message>
+    <message>
+        <source>样本序号</source>
+        <translation>Sample numbers</translation>
+    </message>
+    <message>
+        <source> 次/秒</source>
+        <translation> /s</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>峰峰值</source>
+        <translation>Peak-to-peak</translation>
+    </message>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>样本 %1，%2 s</source>
+        <translation>Sample %1, %2 s</translation>
+    </message>
+    <message>
+        <source>距标记 %1 s</source>
+        <translation>From marker %1 s</translation>
+    </message>
+    <message>
+        <source>光标 A→B：Δx %1，1/Δx %2</source>
+        <translation>Cursors A→B: Δx %1, 1/Δx %2</translation>
+    </message>
+    <message>
+        <source>触发</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>常规</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>上升沿</source>
+        <translation>Rising</translation>
+    </message>
+    <message>
+        <source>下降沿</source>
+        <translation>Falling</translation>
+    </message>
+    <message>
+        <source>电平</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>XY</source>
+        <translation>XY</translation>
+    </message>
+    <message>
+        <source> 周期/样本</source>
+        <translation> cycles/sample</translation>
+    </message>
+    <message>
+        <source>峰值 %1%2，%3 dB</source>
+        <translation>Peak %1%2, %3 dB</translation>
+    </message>
 </context>
 <context>
     <name>CarTab</name>
@@ -330,6 +446,18 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>输入:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>文本行</source>
+        <translation>Text lines</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,7 @@ private slots:
     void dialogsStartInTheLastFolderWithATimedName();
     void pauseFreezesThePictureNotTheRecord();
     void readoutAndMarker();
+    void twoCursorsMeasureBetweenThem();
     void plotImageIsTheFrozenPicture_data();
     void plotImageIsTheFrozenPicture();
     void fullDiskSaysSoAndKeepsTheEarlierFile_data();
@@ -710,6 +712,44 @@ void TestCarSave::readoutAndMarker()
     QApplication::sendEvent(canvas, &leave);
     QCoreApplication::processEvents();
     QVERIFY(!readoutShown(canvas));
+}
+
+void TestCarSave::twoCursorsMeasureBetweenThem()
+{
+    openScope(2, 4);
+    QVector<QVector<double>> frames;
+    for (int k = 0; k < 20; ++k)
+        frames << QVector<double>{double(10 * k), double(100 - k)};
+    sendSamples(frames, 4);
+    child<QTabWidget>("tabWidget")->setCurrentWidget(scope());
+    QwtPlot *plot = scope()->plot();
+    scope()->flushReplot();
+    QWidget *canvas = plot->canvas();
+    auto at = [&](double k) {
+        return QPoint(qRound(plot->transform(QwtPlot::xBottom, k)), canvas->height() / 2);
+    };
+
+    // The marker is cursor A; Shift+click places B, and moving A keeps B.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at(5));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, at(8));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at(3));
+    QCOMPARE(scope()->markerIndex(), qint64(3));
+    QCOMPARE(scope()->cursorBIndex(), qint64(8));
+    QCOMPARE(plain(scope()->readoutText(at(8))),
+             QStringLiteral("样本 8\n距标记 5\n■ 波形1: 80 (Δ 50)\n■ 波形2: 92 (Δ -5)\n"
+                            "光标 A→B：Δx 5，1/Δx 0.2\n■ 波形1: Δy 50\n■ 波形2: Δy -5"));
+
+    // With a rate the distances are in seconds and the inverse in Hz.
+    child<QDoubleSpinBox>("car_scope_rateBox")->setValue(1000);
+    QCOMPARE(plain(scope()->readoutText(at(8))),
+             QStringLiteral("样本 8，0.008 s\n距标记 0.005 s\n■ 波形1: 80 (Δ 50)\n■ 波形2: 92 (Δ -5)\n"
+                            "光标 A→B：Δx 0.005 s，1/Δx 200 Hz\n■ 波形1: Δy 50\n■ 波形2: Δy -5"));
+
+    // Right-click takes both away.
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, at(5));
+    QCOMPARE(scope()->markerIndex(), qint64(-1));
+    QCOMPARE(scope()->cursorBIndex(), qint64(-1));
+    QCOMPARE(plain(scope()->readoutText(at(8))), QStringLiteral("样本 8，0.008 s\n■ 波形1: 80\n■ 波形2: 92"));
 }
 
 void TestCarSave::plotImageIsTheFrozenPicture_data()

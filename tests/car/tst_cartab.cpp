@@ -6,9 +6,12 @@
 #include "serialtabfixture.h"
 #include "tools/car/carscopepage.h"
 #include "tools/car/cartab.h"
+#include "tools/car/scopeseries.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -103,6 +106,10 @@ private slots:
     void trajectoryFollowsSelectedSensor();
     void lineWidthOneHasNoDifferences();
 
+    void textLinesBecomeSamples_data();
+    void textLinesBecomeSamples();
+    void textLinesExportPauseAndReopen();
+
 private:
     void select(const QString &boxName, const QString &text);
     void openPort();
@@ -110,6 +117,9 @@ private:
     // Sends bytes from the board and waits until the label shows a new picture.
     void sendAndWait(const QByteArray &bytes, const QString &label);
     void openCcd(int count, int width);
+    void openTextLines();
+    // Sends each chunk from the board as a read of its own.
+    void sendChunks(const QByteArrayList &chunks);
 };
 
 void TestCarTab::initTestCase()
@@ -762,6 +772,140 @@ void TestCarTab::lineWidthOneHasNoDifferences()
     const QImage pic = shown(child<QLabel>("car_ccd_img1"));
     QCOMPARE(redRows(pic), QList<int>{1});
     QCOMPARE(pic.pixel(250, 60), grey(200));
+}
+
+void TestCarTab::openTextLines()
+{
+    select("car_inputBox", QStringLiteral("文本行"));
+    openPort();
+    QVERIFY(m_tab->scopePage()->readsTextLines());
+    QVERIFY(!child<QComboBox>("car_inputBox")->isEnabled());
+}
+
+void TestCarTab::sendChunks(const QByteArrayList &chunks)
+{
+    CarScopePage *page = m_tab->scopePage();
+    for (const QByteArray &chunk : chunks) {
+        // Every LF ends a line that becomes a sample or is skipped (the chunks hold no empty lines);
+        // the part after the last LF stays in the reader.
+        const int lf = chunk.lastIndexOf('\n');
+        const qsizetype held = lf < 0 ? page->textBuffered() + chunk.size() : chunk.size() - lf - 1;
+        const qint64 lines = page->sampleCount() + page->skippedLines() + chunk.count('\n');
+        QVERIFY(m_board->write(chunk));
+        QTRY_VERIFY(page->sampleCount() + page->skippedLines() == lines && page->textBuffered() == held);
+    }
+}
+
+void TestCarTab::textLinesBecomeSamples_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<QList<QVector<double>>>("samples"); // NaN for a gap
+    QTest::addColumn<QStringList>("captions");           // of the channels shown
+    QTest::addColumn<int>("skipped");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using Rows = QList<QVector<double>>;
+
+    QTest::newRow("separators") << QByteArrayList{"1,2;3\n4 5\t6\n-7e-1,,+8\n"}
+                                << Rows{{1, 2, 3}, {4, 5, 6}, {-0.7, 8, nan}}
+                                << QStringList{"波形1", "波形2", "波形3"} << 0;
+    QTest::newRow("names place values, gaps")
+        << QByteArrayList{"speed:12.5 target:13\r\ntarget=14\nx: 1, 2\n"}
+        << Rows{{12.5, 13, nan}, {nan, 14, nan}, {nan, 2, 1}} << QStringList{"speed", "target", "x"} << 0;
+    QTest::newRow("junk and overlong lines")
+        << QByteArrayList{"ok\n" + QByteArray(5000, '7') + "\nnan,1e3,-inf\n"} << Rows{{nan, 1000, -inf}}
+        << QStringList{"波形1", "波形2", "波形3"} << 2;
+    QTest::newRow("CR LF split across reads") << QByteArrayList{"1,2\r", "\n3", ",4\r\n"}
+                                              << Rows{{1, 2}, {3, 4}} << QStringList{"波形1", "波形2"} << 0;
+    QTest::newRow("values past the eighth dropped")
+        << QByteArrayList{"1 2 3 4 5 6 7 8 9 10\n"} << Rows{{1, 2, 3, 4, 5, 6, 7, 8}}
+        << QStringList{"波形1", "波形2", "波形3", "波形4", "波形5", "波形6", "波形7", "波形8"} << 0;
+}
+
+void TestCarTab::textLinesBecomeSamples()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QList<QVector<double>>, samples);
+    QFETCH(QStringList, captions);
+    QFETCH(int, skipped);
+
+    CarScopePage *page = m_tab->scopePage();
+    openTextLines();
+    const qint64 start = page->sampleCount();
+    sendChunks(chunks);
+    QCOMPARE(page->sampleCount() - start, qint64(samples.size()));
+    QCOMPARE(page->textBuffered(), qsizetype(0));
+    QCOMPARE(page->waveCount(), captions.size());
+    for (int k = 0; k < samples.size(); ++k) {
+        for (int i = 0; i < 8; ++i) {
+            const double want = samples[k].value(i, std::numeric_limits<double>::quiet_NaN());
+            const double got = page->channel(i).value(start + k);
+            QVERIFY2(std::isnan(want) ? std::isnan(got) : got == want,
+                     qPrintable(QString("sample %1 channel %2: %3").arg(k).arg(i + 1).arg(got)));
+        }
+    }
+    for (int n = 1; n <= 8; ++n) {
+        QCOMPARE(!child<QCheckBox>(QString("car_wave%1_chk").arg(n))->isHidden(), n <= captions.size());
+        if (n <= captions.size())
+            QCOMPARE(child<QLineEdit>(QString("car_wave%1").arg(n))->text(), captions[n - 1]);
+    }
+    QCOMPARE(page->skippedLines(), qint64(skipped));
+    auto *skippedLabel = child<QLabel>("car_scope_skipped");
+    QCOMPARE(!skippedLabel->isHidden(), skipped > 0);
+    if (skipped > 0)
+        QCOMPARE(skippedLabel->text(), QString("已跳过 %1 行").arg(skipped));
+    // The curves show what came, as doubles.
+    page->flushReplot();
+    QCOMPARE(page->series(0)->end(), start + samples.size());
+}
+
+void TestCarTab::textLinesExportPauseAndReopen()
+{
+    CarScopePage *page = m_tab->scopePage();
+    openTextLines();
+    sendChunks({"a=0.1 b:-2\n", "b:3e-5\n"});
+    QCOMPARE(page->sampleCount(), qint64(2));
+
+    // Paused, lines go on into the history while the picture keeps its end.
+    child<QPushButton>("car_scope_pause")->click();
+    sendChunks({"a:1.25\n"});
+    QCOMPARE(page->sampleCount(), qint64(3));
+    page->flushReplot();
+    QCOMPARE(page->series(0)->end(), qint64(2));
+    child<QPushButton>("car_scope_pause")->click();
+    QCOMPARE(page->series(0)->end(), qint64(3));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.csv");
+    QSignalSpy finished(page, &CarScopePage::csvExportFinished);
+    page->exportCsv(path);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("sample,a,b\n0,0.1,-2\n1,nan,3e-05\n2,1.25,nan\n"));
+
+    // A reopen starts a new stream: the names and the skipped count go, the history stays.
+    sendChunks({"junk\n"});
+    QCOMPARE(page->skippedLines(), qint64(1));
+    closePort();
+    openPort();
+    QCOMPARE(page->skippedLines(), qint64(0));
+    QVERIFY(child<QLabel>("car_scope_skipped")->isHidden());
+    sendChunks({"5\n"});
+    QCOMPARE(page->sampleCount(), qint64(4));
+    QCOMPARE(page->channel(0).value(3), 5.0);
+
+    // Back to frames: the binary stream is cut into frames again.
+    closePort();
+    select("car_inputBox", QStringLiteral("帧"));
+    child<QSpinBox>("car_ware_num")->setValue(1);
+    select("car_ware_type", "uint8_t");
+    openPort();
+    QVERIFY(!page->readsTextLines());
+    QVERIFY(m_board->write(frame(3, hex("2a"))));
+    QTRY_COMPARE(page->sampleCount(), qint64(5));
+    QCOMPARE(page->channel(0).value(4), 42.0);
 }
 
 QTEST_MAIN(TestCarTab)

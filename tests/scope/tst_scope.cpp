@@ -4,25 +4,34 @@
 #include "tools/car/scopehistory.h"
 #include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
+#include "tools/car/scopetrigger.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -56,6 +65,25 @@ void addInt8Frame(CarScopePage &page, std::initializer_list<int> values)
         payload.append(char(qint8(v)));
     QCOMPARE(payload.size(), page.frameLength());
     page.car_add_samples(payload.constData());
+}
+
+void addDoubleFrame(CarScopePage &page, std::initializer_list<double> values)
+{
+    QByteArray payload;
+    for (double v : values) {
+        char b[8];
+        std::memcpy(b, &v, 8); // little-endian host, as the frames are
+        payload.append(b, 8);
+    }
+    QCOMPARE(payload.size(), page.frameLength());
+    page.car_add_samples(payload.constData());
+}
+
+// A figure of the statistics table, its unit (after a space) left off.
+double cellValue(QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text().section(' ', 0, 0).toDouble() : std::nan("");
 }
 
 QwtInterval range(const CarScopePage &page, int axis)
@@ -117,6 +145,11 @@ private slots:
     void sampleText_data();
     void sampleText();
     void csvLeavesGapsAndStopsWhenValuesGo();
+    void statisticsOfTheShownSpan();
+    void statisticsFollowThePlotAtMostTenTimesASecond();
+    void singleShotTriggerCapturesAStep();
+    void spectrumShowsThePeakOfASine();
+    void xyOfSineAndCosineIsACircle();
 };
 
 void TestScope::sampleValues_data()
@@ -794,6 +827,192 @@ void TestScope::csvLeavesGapsAndStopsWhenValuesGo()
     CarExport::ScopeCsvWriter refused({&b}, {"B"}, 2, &readOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(refused.write(10), Step::WriteFailed);
+}
+
+void TestScope::statisticsOfTheShownSpan()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 3, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    page.findChild<QCheckBox *>("car_wave3_chk")->click(); // hidden: no row
+    // A sine of period 20 around 1 with amplitude 2; a square wave of period 40 between -1 and 3.
+    // The view shows the first 200 samples: 10 and 5 whole periods.
+    for (int k = 0; k < 400; ++k)
+        addDoubleFrame(page, {1 + 2 * std::sin(2 * M_PI * k / 20), k % 40 < 20 ? 3.0 : -1.0, 1e9});
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 199);
+    page.flushReplot();
+
+    auto *table = page.findChild<QTableWidget *>("car_scope_statsTable");
+    QVERIFY(!table->isVisible());
+    page.findChild<QToolButton *>("car_scope_measureToggle")->click();
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 7);
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QString("频率"));
+    QCOMPARE(table->item(0, 0)->text(), QString("波形1"));
+    QCOMPARE(table->item(1, 0)->text(), QString("波形2"));
+
+    // Min, max, mean, RMS, peak-to-peak, frequency (cycles per sample), to the six digits shown.
+    const double minimum = 1 - 2 * std::sin(2 * M_PI * 5 / 20);
+    const double expected[2][6] = {{minimum, 3, 1, std::sqrt(3.0), 3 - minimum, 1.0 / 20},
+                                   {-1, 3, 1, std::sqrt(5.0), 4, 1.0 / 40}};
+    for (int row = 0; row < 2; ++row) {
+        for (int c = 0; c < 6; ++c) {
+            const double got = cellValue(table, row, c + 1);
+            QVERIFY2(std::abs(got - expected[row][c]) <= 1e-5 * qMax(1.0, std::abs(expected[row][c])),
+                     qPrintable(QString("row %1 column %2: %3").arg(row).arg(c + 1).arg(got)));
+        }
+    }
+
+    // With a rate the axis is in seconds and the frequency in Hz.
+    page.findChild<QDoubleSpinBox *>("car_scope_rateBox")->setValue(1000);
+    QCOMPARE(page.plot()->axisScaleDraw(QwtPlot::xBottom)->label(100).text(), QString("0.1"));
+    QTRY_COMPARE(table->item(0, 6)->text(), QString("50 Hz"));
+    QCOMPARE(table->item(1, 6)->text(), QString("25 Hz"));
+
+    // A span of less than two periods has no frequency.
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 30);
+    QTRY_COMPARE(table->item(0, 6)->text(), QString());
+    QCOMPARE(cellValue(table, 1, 1), -1.0);
+}
+
+void TestScope::statisticsFollowThePlotAtMostTenTimesASecond()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 1, scope::Double);
+    page.findChild<QToolButton *>("car_scope_measureToggle")->click();
+    QTest::qWait(150);
+    int before = page.statisticsRefreshes();
+    // Without a replot nothing is refreshed.
+    QTest::qWait(250);
+    QCOMPARE(page.statisticsRefreshes(), before);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < 40; ++k) {
+        addDoubleFrame(page, {double(k)});
+        page.flushReplot();
+        QTest::qWait(10);
+    }
+    QTest::qWait(2 * 100);
+    const int refreshes = page.statisticsRefreshes() - before;
+    QVERIFY(refreshes >= 2);
+    QVERIFY2(refreshes <= clock.elapsed() / 100 + 1, qPrintable(QString::number(refreshes)));
+    // The last picture's figures are the ones shown.
+    auto *table = page.findChild<QTableWidget *>("car_scope_statsTable");
+    QCOMPARE(table->item(0, 2)->text(), QString("39"));
+}
+
+void TestScope::singleShotTriggerCapturesAStep()
+{
+    CarScopePage page;
+    page.show();
+    configure(page, 2, scope::Double);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 100));
+    page.findChild<QComboBox *>("car_scope_triggerChannelBox")->setCurrentIndex(1);
+    page.findChild<QDoubleSpinBox *>("car_scope_triggerLevelBox")->setValue(5);
+    page.findChild<QComboBox *>("car_scope_triggerModeBox")->setCurrentIndex(ScopeTrigger::Single);
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Armed);
+    auto *pause = page.findChild<QPushButton *>("car_scope_pause");
+
+    // Channel 2 steps up at 150 (channel 1 crosses the level early, but is not the trigger channel).
+    const auto step = [&](int from, int to, int at) {
+        for (int k = from; k < to; ++k)
+            addDoubleFrame(page, {10.0, k < at ? 0.0 : 10.0});
+    };
+    step(0, 150, 150);
+    QVERIFY(!pause->isChecked());
+    step(150, 224, 150);
+    QVERIFY(!pause->isChecked()); // the window is not full yet
+    step(224, 300, 150);
+    // The step a quarter of the width from the left; the page pauses, recording goes on.
+    QVERIFY(pause->isChecked());
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Stopped);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(125, 225));
+    QCOMPARE(page.sampleCount(), qint64(300));
+    step(300, 400, 0);
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(125, 225));
+    QCOMPARE(page.sampleCount(), qint64(400));
+
+    // Resuming re-arms it: the next step (falling this time) is captured in the same way.
+    page.findChild<QComboBox *>("car_scope_triggerEdgeBox")->setCurrentIndex(ScopeTrigger::Falling);
+    pause->click();
+    QVERIFY(!pause->isChecked());
+    QCOMPARE(page.trigger().state(), ScopeTrigger::Armed);
+    for (int k = 400; k < 600; ++k)
+        addDoubleFrame(page, {0.0, k < 450 ? 10.0 : 0.0});
+    QVERIFY(pause->isChecked());
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(425, 525));
+}
+
+void TestScope::spectrumShowsThePeakOfASine()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 2, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    // 50 Hz of amplitude 2 on an offset, and a weaker 125 Hz on channel 2, at 1000 samples/s.
+    for (int k = 0; k < 3000; ++k)
+        addDoubleFrame(page,
+                       {0.5 + 2 * std::sin(2 * M_PI * 50 * k / 1000), std::sin(2 * M_PI * 125 * k / 1000)});
+    page.findChild<QDoubleSpinBox *>("car_scope_rateBox")->setValue(1000);
+    page.plot()->setAxisScale(QwtPlot::xBottom, 100, 1200); // 1024 samples fit
+    page.flushReplot();
+
+    auto *fft = page.findChild<QPushButton *>("car_scope_fftButton");
+    fft->click();
+    QCOMPARE(page.view(), CarScopePage::View::Spectrum);
+    QVERIFY(!page.curve(0)->isVisible());
+    QCOMPARE(page.viewCurve(0)->dataSize(), size_t(513));
+    QCOMPARE(page.viewCurve(1)->dataSize(), size_t(513));
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(0, 500));
+    const QString peak = page.findChild<QLabel *>("car_scope_fftPeak")->text();
+    const QRegularExpressionMatch m = QRegularExpression("([-0-9.e+]+) Hz，([-0-9.]+) dB").match(peak);
+    QVERIFY2(m.hasMatch(), qPrintable(peak));
+    QVERIFY2(std::abs(m.captured(1).toDouble() - 50) < 0.05, qPrintable(peak));
+    QVERIFY2(std::abs(m.captured(2).toDouble() - 20 * std::log10(2.0)) < 0.05, qPrintable(peak));
+
+    // Back to the time view as it was.
+    fft->click();
+    QCOMPARE(page.view(), CarScopePage::View::Time);
+    QVERIFY(page.curve(0)->isVisible());
+    QCOMPARE(range(page, QwtPlot::xBottom), QwtInterval(100, 1200));
+    QVERIFY(page.findChild<QLabel *>("car_scope_fftPeak")->text().isEmpty());
+}
+
+void TestScope::xyOfSineAndCosineIsACircle()
+{
+    CarScopePage page;
+    page.resize(800, 600);
+    page.show();
+    configure(page, 3, scope::Double);
+    page.findChild<QCheckBox *>("car_ware_autox")->click();
+    for (int k = 0; k < 400; ++k)
+        addDoubleFrame(page, {0, 3 * std::cos(2 * M_PI * k / 100), 3 * std::sin(2 * M_PI * k / 100)});
+    page.plot()->setAxisScale(QwtPlot::xBottom, 0, 199);
+    page.findChild<QComboBox *>("car_scope_xChannelBox")->setCurrentIndex(1);
+    page.findChild<QComboBox *>("car_scope_yChannelBox")->setCurrentIndex(2);
+    page.findChild<QPushButton *>("car_scope_xyButton")->click();
+    QCOMPARE(page.view(), CarScopePage::View::Xy);
+
+    const QwtPlotCurve *xy = page.viewCurve(0);
+    QCOMPARE(xy->dataSize(), size_t(200));
+    for (size_t i = 0; i < xy->dataSize(); ++i) {
+        const QPointF p = xy->sample(i);
+        QVERIFY2(std::abs(std::hypot(p.x(), p.y()) - 3) < 1e-9, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(range(page, QwtPlot::xBottom), range(page, QwtPlot::yLeft));
+    QCOMPARE(range(page, QwtPlot::xBottom).maxValue(), 3.0);
+
+    // The spectrum button takes over from XY; one view at a time.
+    page.findChild<QPushButton *>("car_scope_fftButton")->click();
+    QCOMPARE(page.view(), CarScopePage::View::Spectrum);
+    QVERIFY(!page.findChild<QPushButton *>("car_scope_xyButton")->isChecked());
 }
 
 QTEST_MAIN(TestScope)

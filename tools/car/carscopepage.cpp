@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -21,7 +23,10 @@
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -33,6 +38,7 @@
 #include "tools/car/scopelayout.h"
 #include "tools/car/scopesamples.h"
 #include "tools/car/scopeseries.h"
+#include "tools/car/scopestats.h"
 
 namespace {
 
@@ -83,6 +89,41 @@ private:
     std::function<QString(const QPoint &)> m_text;
 };
 
+// Labels the x axis in the units of a ScopeAxis while the plot keeps sample numbers as x.
+class AxisScaleDraw : public QwtScaleDraw
+{
+public:
+    explicit AxisScaleDraw(ScopeAxis axis)
+        : m_axis(axis)
+    {
+    }
+    QwtText label(double value) const override { return QwtScaleDraw::label(m_axis.x(value)); }
+
+private:
+    ScopeAxis m_axis;
+};
+
+// A figure of the statistics table: a plain number, empty when there is none.
+QString figure(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', 6) : QString();
+}
+
+// The double spin box as a remembered setting: its value as text.
+void addDoubleBox(const SettingsGroup &s, const QString &key, QDoubleSpinBox *box)
+{
+    s.add(
+        key, box, [box] { return QString::number(box->value(), 'g', 17); },
+        [box](const QString &text) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok || !(v >= box->minimum() && v <= box->maximum()))
+                return QStringLiteral("not a number in [%1, %2]").arg(box->minimum()).arg(box->maximum());
+            box->setValue(v);
+            return QString();
+        });
+}
+
 } // namespace
 
 struct CarScopePage::CsvExport
@@ -113,6 +154,64 @@ CarScopePage::CarScopePage(QWidget *parent)
     m_settings = readSettings();
     setPortControls(false);
     setupPlot();
+
+    ui->car_scope_statsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->car_scope_measurePanel->setVisible(false);
+    m_statsTimer.setSingleShot(true);
+    connect(&m_statsTimer, &QTimer::timeout, this, &CarScopePage::refreshStatistics);
+    connect(ui->car_scope->axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
+            &CarScopePage::requestStatistics);
+
+    for (int n = 1; n <= kChannels; ++n) {
+        ui->car_scope_triggerChannelBox->addItem(tr("通道%1").arg(n));
+        ui->car_scope_xChannelBox->addItem(tr("通道%1").arg(n));
+        ui->car_scope_yChannelBox->addItem(tr("通道%1").arg(n));
+    }
+    ui->car_scope_yChannelBox->setCurrentIndex(1);
+    const auto redrawXy = [this] {
+        if (m_view == View::Xy)
+            drawXy();
+    };
+    connect(ui->car_scope_xChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, redrawXy);
+    connect(ui->car_scope_yChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, redrawXy);
+    m_triggerClock.start();
+    const auto changed = [this] { triggerSettingsChanged(); };
+    connect(ui->car_scope_triggerModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    connect(ui->car_scope_triggerChannelBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            changed);
+    connect(ui->car_scope_triggerEdgeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    connect(ui->car_scope_triggerLevelBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            changed);
+    triggerSettingsChanged();
+}
+
+void CarScopePage::triggerSettingsChanged()
+{
+    ScopeTrigger::Settings t;
+    t.mode = ScopeTrigger::Mode(ui->car_scope_triggerModeBox->currentIndex());
+    t.channel = ui->car_scope_triggerChannelBox->currentIndex();
+    t.edge = ScopeTrigger::Edge(ui->car_scope_triggerEdgeBox->currentIndex());
+    t.level = ui->car_scope_triggerLevelBox->value();
+    m_trigger.setSettings(t);
+    m_levelLine->setYValue(t.level);
+    m_levelLine->setVisible(t.mode != ScopeTrigger::Off);
+    ui->car_scope->replot();
+}
+
+bool CarScopePage::followTrigger()
+{
+    if (m_trigger.settings().mode == ScopeTrigger::Off)
+        return false;
+    QwtPlot *plot = ui->car_scope;
+    const QwtScaleDiv &div = plot->axisScaleDiv(QwtPlot::xBottom);
+    m_trigger.setWidth(div.upperBound() - div.lowerBound());
+    const ScopeTrigger::View v = m_trigger.update(m_channels, kChannels, m_triggerClock.elapsed());
+    if (v.show)
+        plot->setAxisScale(QwtPlot::xBottom, v.left, v.right);
+    // Single's window is full: the picture stops there while recording goes on.
+    if (v.pause)
+        ui->car_scope_pause->setChecked(true);
+    return true;
 }
 
 CarScopePage::~CarScopePage()
@@ -139,9 +238,17 @@ ScopeSettings CarScopePage::readSettings() const
     return s;
 }
 
-void CarScopePage::captureSettings()
+void CarScopePage::captureSettings(bool textLines)
 {
     m_settings = readSettings();
+    m_textLines = textLines;
+    if (textLines) {
+        // A new stream: channels, names and the skipped count come from its lines.
+        m_reader.clear();
+        m_settings.waveCount = 0;
+        m_settings.waveType = scope::Double;
+    }
+    showSkippedLines();
 }
 
 int CarScopePage::frameLength() const
@@ -153,6 +260,11 @@ void CarScopePage::setPortControls(bool open)
 {
     ui->car_ware_num->setEnabled(!open);
     ui->car_ware_type->setEnabled(!open);
+    showChannelWidgets();
+}
+
+void CarScopePage::showChannelWidgets()
+{
     QCheckBox *const boxes[] = {ui->car_wave1_chk, ui->car_wave2_chk, ui->car_wave3_chk, ui->car_wave4_chk,
                                 ui->car_wave5_chk, ui->car_wave6_chk, ui->car_wave7_chk, ui->car_wave8_chk};
     QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
@@ -177,6 +289,14 @@ void CarScopePage::remember(const SettingsGroup &s)
     s.add("scopeChannels", ui->car_ware_num);
     s.add("scopeSampleType", ui->car_ware_type);
     s.add("scopeAutoX", ui->car_ware_autox);
+    s.add("scopeMeasurements", ui->car_scope_measureToggle);
+    addDoubleBox(s, "scopeSampleRate", ui->car_scope_rateBox);
+    s.add("scopeTriggerMode", ui->car_scope_triggerModeBox);
+    s.add("scopeXyX", ui->car_scope_xChannelBox);
+    s.add("scopeXyY", ui->car_scope_yChannelBox);
+    s.add("scopeTriggerChannel", ui->car_scope_triggerChannelBox);
+    s.add("scopeTriggerEdge", ui->car_scope_triggerEdgeBox);
+    addDoubleBox(s, "scopeTriggerLevel", ui->car_scope_triggerLevelBox);
 }
 
 QwtPlot *CarScopePage::plot() const
@@ -229,6 +349,16 @@ void CarScopePage::setupPlot()
     m_referenceLine->setLinePen(QColor(40, 40, 40), 0, Qt::DashDotLine);
     m_referenceLine->setVisible(false);
     m_referenceLine->attach(plot);
+    m_cursorBLine = new QwtPlotMarker;
+    m_cursorBLine->setLineStyle(QwtPlotMarker::VLine);
+    m_cursorBLine->setLinePen(QColor(40, 40, 160), 0, Qt::DashDotLine);
+    m_cursorBLine->setVisible(false);
+    m_cursorBLine->attach(plot);
+    m_levelLine = new QwtPlotMarker;
+    m_levelLine->setLineStyle(QwtPlotMarker::HLine);
+    m_levelLine->setLinePen(QColor(200, 120, 0), 0, Qt::DashLine);
+    m_levelLine->setVisible(false);
+    m_levelLine->attach(plot);
 
     m_magnifier = new QwtPlotMagnifier(plot->canvas());
     m_panner = new QwtPlotPanner(plot->canvas());
@@ -243,28 +373,95 @@ void CarScopePage::setupPlot()
 
 void CarScopePage::car_add_samples(const char *payload)
 {
+    double values[kChannels];
+    const int n = qMin(m_settings.waveCount, kChannels);
+    for (int i = 0; i < n; ++i)
+        values[i] = scope::decodeSample(payload, m_settings.waveType, i);
+    const qint64 first = m_frames;
+    recordSample(values, n);
+    samplesRecorded(first);
+}
+
+void CarScopePage::car_add_text(const QByteArray &chunk)
+{
+    m_textSamples.clear();
+    m_reader.feed(chunk, m_textSamples);
+    if (m_reader.takeNamesChanged()) {
+        const QStringList &names = m_reader.names();
+        for (int i = 0; i < names.size() && i < kChannels; ++i)
+            swatch(i)->setText(names[i]);
+    }
+    if (m_reader.channelCount() > m_settings.waveCount) {
+        m_settings.waveCount = m_reader.channelCount();
+        showChannelWidgets();
+    }
+    showSkippedLines();
+    if (m_textSamples.empty())
+        return;
+    const qint64 first = m_frames;
+    for (const TextLineReader::Sample &sample : m_textSamples)
+        recordSample(sample.data(), kChannels);
+    samplesRecorded(first);
+}
+
+void CarScopePage::recordSample(const double *values, int n)
+{
     const qint64 x = m_frames++;
-    for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
-        m_channels[i].append(scope::decodeSample(payload, m_settings.waveType, i));
+    for (int i = 0; i < n; ++i) {
+        ScopeChannel &c = m_channels[i];
+        // Text lines give every channel a value or a gap at every x; a channel that an earlier open's
+        // frames did not carry is lined up with the others first.
+        if (m_textLines) {
+            while (c.count() < x)
+                c.append(scope::kNoValue);
+        }
+        c.append(values[i]);
+    }
+}
+
+void CarScopePage::samplesRecorded(qint64 first)
+{
     const bool track = ui->car_ware_autox->isChecked();
+    const int n = qMin(m_settings.waveCount, kChannels);
+    // Auto-track follows every sample in turn, as if each had come alone.
+    const auto follow = [this, first](double *lower, double *upper) {
+        bool moved = false;
+        for (qint64 x = first; x < m_frames; ++x)
+            moved = scopeAutoTrack(lower, upper, double(x)) || moved;
+        return moved;
+    };
 
     if (m_paused) {
         // Recorded, not shown: the picture stays as it was, only the live axes move on.
-        for (int i = 0; i < m_settings.waveCount && i < kChannels; ++i)
+        for (int i = 0; i < n; ++i)
             m_curvesBehind[i] = true;
         if (track)
-            scopeAutoTrack(&m_live.xLower, &m_live.xUpper, double(x));
+            follow(&m_live.xLower, &m_live.xUpper);
         return;
     }
 
-    car_update_curves(m_settings.waveCount);
+    car_update_curves(n);
+    // The spectrum and XY views stay as they were drawn; the time view's axes wait for its return.
+    if (m_view != View::Time)
+        return;
+    // A trigger decides the view; without one, auto-track may.
+    if (followTrigger())
+        return;
     if (track) {
         const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
         double lower = div.lowerBound();
         double upper = div.upperBound();
-        if (scopeAutoTrack(&lower, &upper, double(x)))
+        if (follow(&lower, &upper))
             ui->car_scope->setAxisScale(QwtPlot::xBottom, lower, upper);
     }
+}
+
+void CarScopePage::showSkippedLines()
+{
+    const qint64 skipped = m_textLines ? m_reader.skippedLines() : 0;
+    ui->car_scope_skipped->setVisible(skipped > 0);
+    if (skipped > 0)
+        ui->car_scope_skipped->setText(tr("已跳过 %1 行").arg(skipped));
 }
 
 void CarScopePage::car_update_curves(int n)
@@ -292,6 +489,80 @@ void CarScopePage::flushReplot()
         return;
     m_replotPending = false;
     ui->car_scope->replot();
+    requestStatistics();
+}
+
+void CarScopePage::requestStatistics()
+{
+    if (!ui->car_scope_measurePanel->isVisibleTo(this) || m_statsTimer.isActive())
+        return;
+    const qint64 since = m_statsClock.isValid() ? m_statsClock.elapsed() : kStatsIntervalMs;
+    m_statsTimer.start(int(qMax<qint64>(0, kStatsIntervalMs - since)));
+}
+
+void CarScopePage::refreshStatistics()
+{
+    if (m_view != View::Time)
+        return;
+    m_statsTimer.stop();
+    m_statsClock.start();
+    ++m_statsRefreshes;
+    QTableWidget *table = ui->car_scope_statsTable;
+    const QwtScaleDiv &div = ui->car_scope->axisScaleDiv(QwtPlot::xBottom);
+    const QString hz = m_axis.timed() ? QStringLiteral(" Hz") : QString();
+    int row = 0;
+    for (int i = 0; i < kChannels && i < m_settings.waveCount; ++i) {
+        if (!m_series[i]->shown())
+            continue;
+        // The span shown, as far as the curve goes (paused, later values are not in the picture).
+        const double lower = div.lowerBound();
+        const double upper = qMin(div.upperBound(), double(m_series[i]->end() - 1));
+        const scope::Statistics st =
+            upper < lower ? scope::Statistics{}
+                          : scope::statistics(m_channels[i], m_axis.x(lower), m_axis.x(upper), m_axis);
+        if (row >= table->rowCount())
+            table->setRowCount(row + 1);
+        const QString cells[] = {caption(i),
+                                 figure(st.min),
+                                 figure(st.max),
+                                 figure(st.mean),
+                                 figure(st.rms),
+                                 figure(st.peakToPeak),
+                                 std::isfinite(st.frequency) ? figure(st.frequency) + hz : QString()};
+        for (int c = 0; c < 7; ++c) {
+            QTableWidgetItem *item = table->item(row, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                table->setItem(row, c, item);
+            }
+            item->setText(cells[c]);
+            if (c == 0)
+                item->setForeground(kChannelColours[i]);
+        }
+        ++row;
+    }
+    table->setRowCount(row);
+}
+
+void CarScopePage::on_car_scope_measureToggle_toggled(bool shown)
+{
+    ui->car_scope_measureToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    ui->car_scope_measurePanel->setVisible(shown);
+    if (shown)
+        refreshStatistics();
+}
+
+void CarScopePage::on_car_scope_rateBox_valueChanged(double rate)
+{
+    m_axis.rate = rate;
+    if (m_view == View::Spectrum) {
+        drawSpectrum();
+        return;
+    }
+    if (m_view == View::Time)
+        ui->car_scope->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
+    ui->car_scope->replot();
+    requestStatistics();
 }
 
 bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
@@ -314,7 +585,11 @@ bool CarScopePage::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *e = static_cast<QMouseEvent *>(event);
             if ((e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
-                if (e->button() == Qt::LeftButton)
+                if (m_view != View::Time)
+                    ; // the cursors belong to the time view
+                else if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier))
+                    placeCursorB(indexAt(e->pos()));
+                else if (e->button() == Qt::LeftButton)
                     placeMarker(indexAt(e->pos()));
                 else if (e->button() == Qt::RightButton)
                     removeMarker();
@@ -445,6 +720,8 @@ void CarScopePage::on_car_scope_pause_toggled(bool paused)
         return;
     }
     m_paused = false;
+    // Resuming re-arms the trigger (Single captures once more).
+    m_trigger.arm();
     // Zooms and pans of the frozen picture were for it alone; the live one goes on as it was.
     const bool autoReplot = plot->autoReplot();
     plot->setAutoReplot(false);
@@ -465,11 +742,16 @@ void CarScopePage::on_car_scope_pause_toggled(bool paused)
     plot->replot();
 }
 
+QLineEdit *CarScopePage::swatch(int channel) const
+{
+    QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
+                                   ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
+    return swatches[channel];
+}
+
 QString CarScopePage::caption(int channel) const
 {
-    const QLineEdit *const swatches[] = {ui->car_wave1, ui->car_wave2, ui->car_wave3, ui->car_wave4,
-                                         ui->car_wave5, ui->car_wave6, ui->car_wave7, ui->car_wave8};
-    return swatches[channel]->text();
+    return swatch(channel)->text();
 }
 
 bool CarScopePage::holds(int channel, qint64 index) const
@@ -486,13 +768,24 @@ qint64 CarScopePage::indexAt(const QPoint &canvasPos) const
 
 QString CarScopePage::readoutText(const QPoint &canvasPos) const
 {
+    if (m_view != View::Time) {
+        const double x = ui->car_scope->invTransform(QwtPlot::xBottom, canvasPos.x());
+        const double y = ui->car_scope->invTransform(QwtPlot::yLeft, canvasPos.y());
+        return QStringLiteral("x %1<br>y %2").arg(x, 0, 'g', 6).arg(y, 0, 'g', 6);
+    }
     const qint64 k = indexAt(canvasPos);
     const qint64 m = m_markerIndex;
     const int type = m_settings.waveType;
     QStringList lines;
-    lines << tr("样本 %1").arg(k);
-    if (m >= 0)
-        lines << tr("距标记 %1").arg(k - m);
+    if (m_axis.timed()) {
+        lines << tr("样本 %1，%2 s").arg(k).arg(m_axis.x(double(k)), 0, 'g', 9);
+        if (m >= 0)
+            lines << tr("距标记 %1 s").arg(m_axis.x(double(k - m)), 0, 'g', 9);
+    } else {
+        lines << tr("样本 %1").arg(k);
+        if (m >= 0)
+            lines << tr("距标记 %1").arg(k - m);
+    }
     for (int i = 0; i < kChannels; ++i) {
         if (!holds(i, k))
             continue;
@@ -504,6 +797,25 @@ QString CarScopePage::readoutText(const QPoint &canvasPos) const
             line += QStringLiteral(" (&Delta; %1)").arg(scope::sampleText(v - m_channels[i].value(m), type));
         lines << line;
     }
+    if (m >= 0 && m_cursorB >= 0) {
+        // Between the two cursors: their distance, its inverse, and each channel's change.
+        const double xa = m_axis.x(double(m));
+        const double xb = m_axis.x(double(m_cursorB));
+        const scope::CursorSpan span = scope::cursorSpan(xa, xb);
+        const QString unit = m_axis.timed() ? QStringLiteral(" s") : QString();
+        const QString hz = m_axis.timed() ? QStringLiteral(" Hz") : QString();
+        const auto number = [](double v) {
+            return std::isfinite(v) ? QString::number(v, 'g', 9) : QStringLiteral("-");
+        };
+        lines << tr("光标 A→B：Δx %1，1/Δx %2").arg(number(span.dx) + unit, number(span.inverseDx) + hz);
+        for (int i = 0; i < kChannels && i < m_settings.waveCount; ++i) {
+            if (!m_series[i]->shown())
+                continue;
+            const scope::CursorValues v = scope::cursorValues(m_channels[i], xa, xb, m_axis);
+            lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2: Δy %3")
+                         .arg(kChannelColours[i].name(), caption(i).toHtmlEscaped(), number(v.dy));
+        }
+    }
     return lines.join(QStringLiteral("<br>"));
 }
 
@@ -514,12 +826,19 @@ void CarScopePage::placeMarker(qint64 index)
     m_referenceLine->setVisible(true);
 }
 
+void CarScopePage::placeCursorB(qint64 index)
+{
+    m_cursorB = index;
+    m_cursorBLine->setXValue(double(index));
+    m_cursorBLine->setVisible(true);
+}
+
 void CarScopePage::removeMarker()
 {
-    if (m_markerIndex < 0)
-        return;
     m_markerIndex = -1;
     m_referenceLine->setVisible(false);
+    m_cursorB = -1;
+    m_cursorBLine->setVisible(false);
 }
 
 void CarScopePage::on_car_scope_export_csv_clicked()
@@ -648,4 +967,149 @@ bool CarScopePage::exportImage(const QString &path)
     flushReplot();
     return FileSave::save(this, path,
                           [&](QIODevice *out) { return CarExport::writePlot(out, ui->car_scope, format); });
+}
+
+void CarScopePage::on_car_scope_fftButton_toggled(bool on)
+{
+    if (on) {
+        const QSignalBlocker block(ui->car_scope_xyButton);
+        ui->car_scope_xyButton->setChecked(false);
+    }
+    setView(on ? View::Spectrum : View::Time);
+}
+
+void CarScopePage::on_car_scope_xyButton_toggled(bool on)
+{
+    if (on) {
+        const QSignalBlocker block(ui->car_scope_fftButton);
+        ui->car_scope_fftButton->setChecked(false);
+    }
+    setView(on ? View::Xy : View::Time);
+}
+
+void CarScopePage::setView(View view)
+{
+    if (view == m_view)
+        return;
+    QwtPlot *plot = ui->car_scope;
+    // The spectrum and XY curves are made when first needed.
+    if (!m_xyCurve) {
+        for (int i = 0; i < kChannels; ++i) {
+            m_spectrumCurves[i] = new QwtPlotCurve;
+            m_spectrumCurves[i]->setPen(kChannelColours[i], 0, Qt::SolidLine);
+            m_spectrumCurves[i]->setVisible(false);
+            m_spectrumCurves[i]->attach(plot);
+        }
+        m_xyCurve = new QwtPlotCurve;
+        m_xyCurve->setPen(QColor(40, 40, 40), 0, Qt::SolidLine);
+        m_xyCurve->setVisible(false);
+        m_xyCurve->attach(plot);
+    }
+    flushReplot();
+    if (m_view == View::Time) {
+        const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
+        const QwtScaleDiv &y = plot->axisScaleDiv(QwtPlot::yLeft);
+        m_timeAxes = LiveAxes{x.lowerBound(), x.upperBound(), plot->axisAutoScale(QwtPlot::yLeft),
+                              y.lowerBound(), y.upperBound()};
+    }
+    m_view = view;
+    const bool time = view == View::Time;
+    const bool autoReplot = plot->autoReplot();
+    plot->setAutoReplot(false);
+    for (int i = 0; i < kChannels; ++i) {
+        m_curves[i]->setVisible(time);
+        m_spectrumCurves[i]->setVisible(false);
+    }
+    m_xyCurve->setVisible(false);
+    m_referenceLine->setVisible(time && m_markerIndex >= 0);
+    m_cursorBLine->setVisible(time && m_cursorB >= 0);
+    m_levelLine->setVisible(time && m_trigger.settings().mode != ScopeTrigger::Off);
+    ui->car_scope_fftPeak->clear();
+    if (time) {
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new AxisScaleDraw(m_axis));
+        plot->setAxisScale(QwtPlot::xBottom, m_timeAxes.xLower, m_timeAxes.xUpper);
+        if (m_timeAxes.yAuto)
+            plot->setAxisAutoScale(QwtPlot::yLeft, true);
+        else
+            plot->setAxisScale(QwtPlot::yLeft, m_timeAxes.yLower, m_timeAxes.yUpper);
+    } else {
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
+    }
+    plot->setAutoReplot(autoReplot);
+    if (view == View::Spectrum)
+        drawSpectrum();
+    else if (view == View::Xy)
+        drawXy();
+    plot->replot();
+    requestStatistics();
+}
+
+void CarScopePage::drawSpectrum()
+{
+    QwtPlot *plot = ui->car_scope;
+    double top = 0;
+    QString peak;
+    for (int i = 0; i < kChannels; ++i) {
+        QwtPlotCurve *curve = m_spectrumCurves[i];
+        curve->setVisible(false);
+        if (i >= m_settings.waveCount || !m_visible[i])
+            continue;
+        const double upper = qMin(m_timeAxes.xUpper, double(m_series[i]->end() - 1));
+        if (upper < m_timeAxes.xLower)
+            continue;
+        const ScopeSpectrum::Result &r =
+            m_spectrum.compute(m_channels[i], m_axis.x(m_timeAxes.xLower), m_axis.x(upper), m_axis);
+        if (r.size == 0)
+            continue;
+        QVector<QPointF> points(int(r.db.size()));
+        for (int k = 0; k < points.size(); ++k)
+            points[k] = QPointF(k * r.binWidth, r.db[size_t(k)]);
+        curve->setSamples(points);
+        curve->setVisible(true);
+        top = qMax(top, r.binWidth * double(r.db.size() - 1));
+        if (peak.isEmpty() && std::isfinite(r.peakFrequency)) {
+            const QString unit = m_axis.timed() ? QStringLiteral(" Hz") : tr(" 周期/样本");
+            peak = tr("峰值 %1%2，%3 dB").arg(r.peakFrequency, 0, 'g', 6).arg(unit).arg(r.peakDb, 0, 'f', 2);
+        }
+    }
+    ui->car_scope_fftPeak->setText(peak);
+    plot->setAxisScale(QwtPlot::xBottom, 0, top > 0 ? top : 0.5);
+    plot->setAxisAutoScale(QwtPlot::yLeft, true);
+    plot->replot();
+}
+
+void CarScopePage::drawXy()
+{
+    QwtPlot *plot = ui->car_scope;
+    const ScopeChannel &cx = m_channels[ui->car_scope_xChannelBox->currentIndex()];
+    const ScopeChannel &cy = m_channels[ui->car_scope_yChannelBox->currentIndex()];
+    const qint64 a =
+        std::max({qint64(std::ceil(qMax(m_timeAxes.xLower, 0.0))), cx.firstIndex(), cy.firstIndex()});
+    const qint64 b =
+        std::min({qint64(std::floor(qMin(m_timeAxes.xUpper, 9.0e15))) + 1, cx.count(), cy.count()});
+    QVector<QPointF> points;
+    double low = 0, high = 0;
+    for (qint64 k = a; k < b; ++k) {
+        const double x = cx.value(k);
+        const double y = cy.value(k);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        if (points.isEmpty()) {
+            low = qMin(x, y);
+            high = qMax(x, y);
+        }
+        low = qMin(low, qMin(x, y));
+        high = qMax(high, qMax(x, y));
+        points << QPointF(x, y);
+    }
+    m_xyCurve->setSamples(points);
+    m_xyCurve->setVisible(true);
+    // Equal scales: both axes span the same values.
+    if (high <= low) {
+        low -= 1;
+        high += 1;
+    }
+    plot->setAxisScale(QwtPlot::xBottom, low, high);
+    plot->setAxisScale(QwtPlot::yLeft, low, high);
+    plot->replot();
 }

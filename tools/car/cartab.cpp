@@ -78,6 +78,7 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
             return QString();
         });
     s.add("page", ui->tabWidget);
+    s.add("input", ui->car_inputBox);
 }
 
 CarTab::~CarTab()
@@ -97,6 +98,11 @@ void CarTab::reconnectIfLost()
 
 void CarTab::car_read(const QByteArray &data)
 {
+    // Text lines are the whole stream: no frames are cut from it.
+    if (m_scope->readsTextLines()) {
+        m_scope->car_add_text(data);
+        return;
+    }
     m_decoder.feed(data.constData(), data.size(), [this](int code, const char *payload) {
         switch (code) {
         case 1:
@@ -141,7 +147,7 @@ CarSettings CarTab::readSettings() const
 
 void CarTab::openSteps()
 {
-    m_scope->captureSettings();
+    m_scope->captureSettings(ui->car_inputBox->currentIndex() == 1);
     m_decoder.setFrameLength(3, m_scope->frameLength());
 
     m_settings = readSettings();
@@ -180,7 +186,7 @@ void CarTab::car_set_port_controls(bool open)
     const QList<QWidget *> settings{ui->car_imgBox,       ui->car_img_w,        ui->car_img_h,
                                     ui->car_bin_b,        ui->car_bin_l,        ui->car_img_color_1b,
                                     ui->car_img_color_0b, ui->car_img_rgb565_l, ui->car_img_rgb565_b,
-                                    ui->car_ccd_num};
+                                    ui->car_ccd_num,      ui->car_inputBox};
     for (QWidget *w : settings)
         w->setEnabled(!open);
     if (m_scope)
