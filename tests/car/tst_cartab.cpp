@@ -883,7 +883,16 @@ void TestCarTab::textLinesExportPauseAndReopen()
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("sample,a,b\n0,0.1,-2\n1,nan,3e-05\n2,1.25,nan\n"));
+    // A gap is an empty field.
+    QCOMPARE(file.readAll(), QByteArray("sample,a,b\n0,0.1,-2\n1,,3e-05\n2,1.25,\n"));
+    file.close();
+    // With a sample rate the first column is the time in seconds.
+    child<QDoubleSpinBox>("car_scope_rateBox")->setValue(4);
+    page->exportCsv(path);
+    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("seconds,a,b\n0,0.1,-2\n0.25,,3e-05\n0.5,1.25,\n"));
+    child<QDoubleSpinBox>("car_scope_rateBox")->setValue(0);
 
     // A reopen starts a new stream: the names and the skipped count go, the history stays.
     sendChunks({"junk\n"});

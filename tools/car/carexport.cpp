@@ -12,6 +12,7 @@
 #include <qwt_plot_renderer.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "tools/car/scopehistory.h"
@@ -43,11 +44,13 @@ QByteArray csvField(const QString &text)
 }
 
 ScopeCsvWriter::ScopeCsvWriter(std::vector<const ScopeChannel *> channels, const QStringList &captions,
-                               int type, QIODevice *out)
+                               int type, QIODevice *out, double sampleRate, bool nanIsGap)
     : m_type(type)
+    , m_rate(sampleRate > 0 ? sampleRate : 0)
+    , m_nanIsGap(nanIsGap)
     , m_out(out)
 {
-    m_header = "sample";
+    m_header = m_rate > 0 ? "seconds" : "sample";
     bool any = false;
     for (size_t i = 0; i < channels.size(); ++i) {
         const ScopeChannel *c = channels[i];
@@ -96,11 +99,17 @@ ScopeCsvWriter::Step ScopeCsvWriter::write(qint64 maxLines)
     char *const base = m_buffer.data();
     for (; m_next < stop; ++m_next) {
         char *p = base + m_used;
-        p = std::to_chars(p, p + 24, m_next).ptr;
+        if (m_rate > 0)
+            p = std::to_chars(p, p + 24, double(m_next) / m_rate).ptr;
+        else
+            p = std::to_chars(p, p + 24, m_next).ptr;
         for (const Column &c : m_columns) {
             *p++ = ',';
-            if (m_next >= c.first && m_next < c.end)
-                p = scope::formatSample(p, c.channel->value(m_next), m_type);
+            if (m_next < c.first || m_next >= c.end)
+                continue;
+            const double value = c.channel->value(m_next);
+            if (!m_nanIsGap || !std::isnan(value))
+                p = scope::formatSample(p, value, m_type);
         }
         *p++ = '\n';
         m_used = size_t(p - base);

@@ -20,7 +20,10 @@ QByteArray csvField(const QString &text);
 
 // The oscilloscope history as CSV, UTF-8: "sample," and the captions, then one line per sample index
 // held, ascending: the index and each channel's value as scope::formatSample writes it, an empty
-// field where a channel holds no value at that index.
+// field where a channel holds no value at that index. With nanIsGap a NaN is no value either (the gap
+// of a text line); otherwise it is written as the "nan" a binary frame carried.
+// With a sample rate (samples per second of each channel) the first column is "seconds", the time
+// of the sample from index 0.
 //
 // The lines cover what the channels held when the writer was made; values that arrive later are not
 // written. The writer is driven a slice at a time, so the caller can keep its window answering and
@@ -36,7 +39,7 @@ public:
     };
 
     ScopeCsvWriter(std::vector<const ScopeChannel *> channels, const QStringList &captions, int type,
-                   QIODevice *out);
+                   QIODevice *out, double sampleRate = 0, bool nanIsGap = false);
 
     // Writes the header (on the first call) and up to maxLines lines.
     Step write(qint64 maxLines);
@@ -59,6 +62,8 @@ private:
     std::vector<Column> m_columns;
     QByteArray m_header;
     int m_type;
+    double m_rate; // 0: the first column counts samples
+    bool m_nanIsGap;
     QIODevice *m_out;
     qint64 m_begin = 0;
     qint64 m_end = 0;

@@ -869,8 +869,8 @@ void CarScopePage::exportCsv(const QString &path)
         channels.push_back(&m_channels[i]);
         captions << caption(i);
     }
-    run->writer =
-        std::make_unique<CarExport::ScopeCsvWriter>(channels, captions, m_settings.waveType, &run->file);
+    run->writer = std::make_unique<CarExport::ScopeCsvWriter>(
+        channels, captions, m_settings.waveType, &run->file, ui->car_scope_rateBox->value(), m_textLines);
     run->progress =
         Dialogs::progress(this, tr("导出CSV"), tr("正在写入 %1").arg(shownPath(path)), run->writer->lines());
     run->slices.setInterval(0);
