@@ -173,6 +173,10 @@ QMap<QString, QString> typedData(QWidget *window)
     for (auto *w : window->findChildren<QWidget *>()) {
         if (channelName.match(w->objectName()).hasMatch())
             continue;
+        // A spin box at its least shows its special text, a caption in the interface's language.
+        const auto *spin = qobject_cast<QAbstractSpinBox *>(w ? w->parentWidget() : nullptr);
+        if (spin && !spin->specialValueText().isEmpty() && spin->text() == spin->specialValueText())
+            continue;
         if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly())
             out.insert(path(w), e->text());
         else if (auto *p = qobject_cast<QPlainTextEdit *>(w); p && !p->isReadOnly())
