@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The oscilloscope's measurements over a long history (tools/car/scopestats.h, scopespectrum.h,
+// The oscilloscope's measurements over a long history (tools/car/scopestats.h, scopefft.h,
 // scopetrigger.h):
 //
 //   bench_scopeanalysis [samples]          (default 2^20 samples per channel)
@@ -10,7 +10,7 @@
 // transform (2^20 samples, the view's newest) the first time (FFTW plans) and again (plan reused).
 // Trigger: a flood of frames in bursts of 1 000, an update in Normal mode after each, on a square wave
 // with a crossing every 100 samples. Times are the best and the mean of ten rounds.
-#include "tools/car/scopespectrum.h"
+#include "tools/car/scopefft.h"
 #include "tools/car/scopestats.h"
 #include "tools/car/scopetrigger.h"
 

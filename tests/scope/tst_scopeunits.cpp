@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The oscilloscope's measuring units: text lines as samples, statistics, cursors, spectrum, trigger.
-#include "tools/car/scopespectrum.h"
+#include "tools/car/scopefft.h"
 #include "tools/car/scopestats.h"
 #include "tools/car/scopetrigger.h"
 #include "tools/car/textlinereader.h"

@@ -12,8 +12,8 @@
 #include "tools/car/carsavepath.h"
 #include "tools/car/carsettings.h"
 #include "tools/car/scopeaxis.h"
+#include "tools/car/scopefft.h"
 #include "tools/car/scopehistory.h"
-#include "tools/car/scopespectrum.h"
 #include "tools/car/scopetrigger.h"
 #include "tools/car/textlinereader.h"
 

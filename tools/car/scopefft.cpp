@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/car/scopespectrum.h"
+#include "tools/car/scopefft.h"
 
 #include "tools/car/scopestats.h"
 
