@@ -7,6 +7,7 @@
 //
 //   bench_textlines_window [lines]          (default 125 000 lines of 8 values: 10^6 values)
 #include "../support/procstatus.h"
+#include "../support/ptywriter.h"
 #include "ptyboard.h"
 #include "serial/portlists.h"
 #include "tools/car/carscopepage.h"
@@ -42,39 +43,6 @@ QByteArray makeLines(int lines)
     }
     return out;
 }
-
-// Writes `data` into the pty's master side as fast as the pty takes it.
-class Writer
-{
-public:
-    Writer(int fd, const QByteArray &data)
-        : m_thread([fd, &data, this] {
-            qint64 offset = 0;
-            while (offset < data.size() && !m_stop) {
-                const ssize_t w =
-                    ::write(fd, data.constData() + offset, size_t(qMin<qint64>(65536, data.size() - offset)));
-                if (w > 0) {
-                    offset += w;
-                    continue;
-                }
-                if (w < 0 && errno != EAGAIN)
-                    break;
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-            }
-        })
-    {
-    }
-    ~Writer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -128,7 +96,7 @@ int main(int argc, char **argv)
     heartbeat.start(10);
     double seconds = 0;
     {
-        Writer writer(board.masterFd(), data);
+        PtyWriter writer(board.masterFd(), data);
         while (page->sampleCount() + page->skippedLines() - start < lines && clock.elapsed() < 600000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         seconds = clock.nsecsElapsed() / 1e9;

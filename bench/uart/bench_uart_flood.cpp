@@ -8,6 +8,7 @@
 // The mode "colour" floods the serial assistant with a coloured log (ESP-IDF style SGR sequences
 // around every line) while it shows colours and time stamps.
 #include "../support/procstatus.h"
+#include "../support/ptywriter.h"
 #include "common/conversions.h"
 #include "common/findbar.h"
 #include "common/receiveview.h"
@@ -62,42 +63,6 @@ QByteArray sampleData(bool coloured = false)
     return out;
 }
 
-// Writes `total` bytes into the pty's master side as fast as the pty takes them.
-class Writer
-{
-public:
-    Writer(int fd, qint64 total, bool coloured = false)
-        : m_thread([fd, total, coloured, this] {
-            const QByteArray data = sampleData(coloured);
-            qint64 left = total;
-            qint64 offset = 0;
-            while (left > 0 && !m_stop) {
-                const qint64 n = qMin<qint64>(left, qMin<qint64>(65536, data.size() - offset));
-                const ssize_t w = ::write(fd, data.constData() + offset, size_t(n));
-                if (w > 0) {
-                    left -= w;
-                    offset = (offset + w) % data.size();
-                    continue;
-                }
-                if (w < 0 && errno != EAGAIN)
-                    break;
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-            }
-        })
-    {
-    }
-    ~Writer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 struct Result
 {
     double seconds = 0;
@@ -138,7 +103,7 @@ Result plainReader(PtyBoard &board, qint64 total)
     QElapsedTimer clock;
     clock.start();
     {
-        Writer writer(board.masterFd(), total);
+        PtyWriter writer(board.masterFd(), sampleData(false), total);
         static char buf[1 << 16];
         qint64 got = 0;
         while (got < total) {
@@ -250,7 +215,7 @@ Result tabReader(PtyBoard &board, qint64 total, const QString &mode)
     clock.start();
     ticker.start(1);
     {
-        Writer writer(board.masterFd(), total, mode == QLatin1String("colour"));
+        PtyWriter writer(board.masterFd(), sampleData(mode == QLatin1String("colour")), total);
         while (received() < quint64(total)) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
             if (r.rssKb.size() < 3 && received() >= quint64(total / 4 * (r.rssKb.size() + 1)))
