@@ -135,25 +135,33 @@ struct Model
         return e;
     }
 
-    // Where a Schmitt trigger with the thresholds low and high changes its state, as
-    // forEachBandChange reports it.
-    std::vector<std::pair<qint64, bool>> bandChanges(qint64 a, qint64 b, double low, double high) const
+    // The rises a plain Schmitt trigger with the thresholds low and high sees, as
+    // ScopeChannel::rises reports them.
+    ScopeChannel::Rises rises(qint64 a, qint64 b, double low, double high) const
     {
-        std::vector<std::pair<qint64, bool>> out;
+        ScopeChannel::Rises r;
         int state = -1;
+        qint64 lowSince = -1;
         for (qint64 k = qMax(a, first); k < qMin(b, qint64(values.size())); ++k) {
             const double v = values[size_t(k)];
             if (!std::isfinite(v))
                 continue;
             if (state != 1 && v > high) {
+                if (state == 0) {
+                    if (r.count++ == 0) {
+                        r.firstAt = k;
+                        r.firstFrom = lowSince;
+                    }
+                    r.lastAt = k;
+                    r.lastFrom = lowSince;
+                }
                 state = 1;
-                out.emplace_back(k, true);
             } else if (state != 0 && v < low) {
                 state = 0;
-                out.emplace_back(k, false);
+                lowSince = k;
             }
         }
-        return out;
+        return r;
     }
 };
 
@@ -253,7 +261,7 @@ void checkChannel(InputReader &in)
                 FUZZ_CHECK(got.minIndex == want.minIndex && got.maxIndex == want.maxIndex);
                 FUZZ_CHECK(sameBits(got.min, want.min) && sameBits(got.max, want.max));
             }
-            // The changes of a band between two levels (mostly values held, in either order).
+            // The rises through a band between two levels (mostly values held, in either order).
             double levels[2];
             for (double &level : levels) {
                 level = valueOf(in);
@@ -263,10 +271,23 @@ void checkChannel(InputReader &in)
             }
             if (levels[1] < levels[0])
                 std::swap(levels[0], levels[1]);
-            std::vector<std::pair<qint64, bool>> changes;
-            ch.forEachBandChange(a, b, levels[0], levels[1],
-                                 [&](qint64 k, bool high) { changes.emplace_back(k, high); });
-            FUZZ_CHECK(changes == m.bandChanges(a, b, levels[0], levels[1]));
+            const ScopeChannel::Rises got = ch.rises(a, b, levels[0], levels[1]);
+            const ScopeChannel::Rises want = m.rises(a, b, levels[0], levels[1]);
+            FUZZ_CHECK(got.count == want.count && got.firstAt == want.firstAt &&
+                       got.firstFrom == want.firstFrom && got.lastAt == want.lastAt &&
+                       got.lastFrom == want.lastFrom);
+            // The sums: whole chunks from the sums kept while appending, the ends counted.
+            const ScopeChannel::Sums sums = ch.sums(a, b);
+            qint64 finite = 0;
+            double sum = 0, scale = 0;
+            for (qint64 k = qMax(a, m.first); k < qMin(b, count); ++k)
+                if (std::isfinite(m.values[size_t(k)])) {
+                    ++finite;
+                    sum += m.values[size_t(k)];
+                    scale += std::fabs(m.values[size_t(k)]);
+                }
+            FUZZ_CHECK(sums.count == finite);
+            FUZZ_CHECK(!std::isfinite(scale) || std::fabs(sums.sum - sum) <= 1e-9 * scale);
             // The spans of [a, b) are the values held there, in order and each once.
             qint64 next = qMax(a, m.first);
             ch.forEachSpan(a, b, [&](const double *v, qint64 index, qint64 n) {

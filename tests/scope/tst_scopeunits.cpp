@@ -127,7 +127,7 @@ private slots:
     void overlongLines();
     void textNamesChangeAndClear();
 
-    void channelBandChangesAndSpans();
+    void channelRisesSumsAndSpans();
     void statistics_data();
     void statistics();
     void statisticsSpanAndGaps();
@@ -268,9 +268,9 @@ void TestScopeUnits::textNamesChangeAndClear()
     QCOMPARE(reader.skippedLines(), qint64(1));
 }
 
-// The channel's walk through a band and its contiguous pieces, against plain loops, over three
+// The channel's rises through a band, its sums and its contiguous pieces, against plain loops, over three
 // chunks (the first dropped) with gaps and infinities.
-void TestScopeUnits::channelBandChangesAndSpans()
+void TestScopeUnits::channelRisesSumsAndSpans()
 {
     const qint64 chunk = ScopeChannel::kChunkSize;
     ScopeChannel channel(2 * chunk);
@@ -293,36 +293,70 @@ void TestScopeUnits::channelBandChangesAndSpans()
         values.push_back(v);
     }
     QCOMPARE(channel.firstIndex(), chunk);
-    using Changes = std::vector<std::pair<qint64, bool>>;
+    // The rises a plain Schmitt trigger over the values sees.
     auto plain = [&](qint64 a, qint64 b, double low, double high) {
-        Changes out;
+        ScopeChannel::Rises r;
         int state = -1;
+        qint64 lowSince = -1;
         for (qint64 k = qMax(a, chunk); k < qMin(b, qint64(values.size())); ++k) {
             const double v = values[size_t(k)];
             if (!std::isfinite(v))
                 continue;
-            if (state != 1 && v > high)
-                out.emplace_back(k, (state = 1) == 1);
-            else if (state != 0 && v < low)
-                out.emplace_back(k, (state = 0) == 1);
+            if (state != 1 && v > high) {
+                if (state == 0) {
+                    if (r.count++ == 0) {
+                        r.firstAt = k;
+                        r.firstFrom = lowSince;
+                    }
+                    r.lastAt = k;
+                    r.lastFrom = lowSince;
+                }
+                state = 1;
+            } else if (state != 0 && v < low) {
+                state = 0;
+                lowSince = k;
+            }
         }
-        return out;
+        return r;
     };
     const qint64 end = qint64(values.size());
-    int changes = 0;
+    qint64 changes = 0;
     for (qint64 a : {qint64(0), chunk - 1, chunk + 15, chunk + 256, 2 * chunk - 3, end - 20}) {
         for (qint64 b : {a + 1, a + 300, 2 * chunk + 7, end + 5}) {
             for (std::pair<double, double> band : {std::make_pair(-999.0, 999.0), std::make_pair(-30.0, 30.0),
                                                    std::make_pair(0.0, 0.0), std::make_pair(-1e300, 1e300)}) {
-                Changes got;
-                channel.forEachBandChange(a, b, band.first, band.second,
-                                          [&](qint64 k, bool high) { got.emplace_back(k, high); });
-                QCOMPARE(got, plain(a, b, band.first, band.second));
-                changes += int(got.size());
+                const ScopeChannel::Rises got = channel.rises(a, b, band.first, band.second);
+                const ScopeChannel::Rises want = plain(a, b, band.first, band.second);
+                QCOMPARE(got.count, want.count);
+                QCOMPARE(got.firstAt, want.firstAt);
+                QCOMPARE(got.firstFrom, want.firstFrom);
+                QCOMPARE(got.lastAt, want.lastAt);
+                QCOMPARE(got.lastFrom, want.lastFrom);
+                changes += got.count;
             }
         }
     }
     QVERIFY(changes > 1000);
+
+    // Sums over whole chunks (kept while appending) and the partly covered ends; the values are whole
+    // numbers, so every sum is exact.
+    for (std::pair<qint64, qint64> range :
+         {std::make_pair(qint64(0), end), std::make_pair(chunk + 3, end - 1), std::make_pair(2 * chunk, end),
+          std::make_pair(chunk + 5, chunk + 6)}) {
+        ScopeChannel::Sums want;
+        for (qint64 k = qMax(range.first, chunk); k < range.second; ++k) {
+            const double v = values[size_t(k)];
+            if (std::isfinite(v)) {
+                want.sum += v;
+                want.squares += v * v;
+                ++want.count;
+            }
+        }
+        const ScopeChannel::Sums got = channel.sums(range.first, range.second);
+        QCOMPARE(got.count, want.count);
+        QCOMPARE(got.sum, want.sum);
+        QCOMPARE(got.squares, want.squares);
+    }
 
     qint64 next = chunk + 10;
     int pieces = 0;

@@ -42,6 +42,14 @@ public:
         bool valid() const { return minIndex >= 0; }
     };
 
+    // Sums over the finite values of a range (NaN and infinities left out, as for the extremes).
+    struct Sums
+    {
+        double sum = 0;
+        double squares = 0;
+        qint64 count = 0;
+    };
+
     // capacity is rounded up to whole chunks, at least two.
     explicit ScopeChannel(qint64 capacity = kDefaultCapacity);
 
@@ -65,49 +73,27 @@ public:
     }
     // Extremes of the values with indices in [a, b]; the range is clipped to the values held.
     Extremes extremes(qint64 a, qint64 b) const;
+    // Sums of the values with indices in [a, b) (clipped to those held). Whole chunks answer from
+    // sums kept as values arrive, so only the partly covered chunks at the ends are read.
+    Sums sums(qint64 a, qint64 b) const;
 
-    // Walks the values with indices in [a, b) (clipped to those held) as a signal with hysteresis:
-    // it is high from a finite value above `high` on and low from a finite value below `low` on
-    // (low <= high), and f(qint64 index, bool high) is called wherever that changes, the first
-    // finite value beyond either bound included. Blocks of 16 values whose summary shows that they
-    // cannot change the state are skipped whole, so a walk reads about a sixteenth of the values
-    // where the signal stays on one side, and each value once where it crosses often.
-    template <class F> void forEachBandChange(qint64 a, qint64 b, double low, double high, F &&f) const
+    // The rising crossings of a band: the values with indices in [a, b) (clipped to those held) read
+    // as a signal with hysteresis, low from a finite value below `low` on and high from a finite value
+    // above `high` on (low <= high). A rise is a change to high after the signal has been low; each
+    // comes with the index of the value where it went low before it.
+    struct Rises
     {
-        constexpr qint64 kBlock = qint64(1) << kBlockBits;
-        constexpr double kLargest = std::numeric_limits<double>::max();
-        a = qMax(a, m_first);
-        b = qMin(b, m_count);
-        int state = -1; // not yet known; then 0 low, 1 high
-        while (a < b) {
-            const qint64 ci = (a - m_first) >> kChunkBits;
-            const Chunk &c = *m_chunks[size_t(ci)];
-            const qint64 base = m_first + (ci << kChunkBits);
-            const double *values = c.values.data();
-            const Node *blocks = c.levels[1].data();
-            const qint64 stop = qMin(b - base, kChunkSize);
-            for (qint64 pos = a - base; pos < stop;) {
-                const qint64 blockEnd = qMin(stop, (pos | (kBlock - 1)) + 1);
-                const Node &n = blocks[pos >> kBlockBits];
-                const bool goesLow = n.minAt != kNone && state != 0 && n.min < low;
-                const bool goesHigh = n.maxAt != kNone && state != 1 && n.max > high;
-                if (goesLow || goesHigh) {
-                    for (qint64 i = pos; i < blockEnd; ++i) {
-                        const double x = values[i];
-                        if (state != 1 && x > high && x <= kLargest) {
-                            state = 1;
-                            f(base + i, true);
-                        } else if (state != 0 && x < low && x >= -kLargest) {
-                            state = 0;
-                            f(base + i, false);
-                        }
-                    }
-                }
-                pos = blockEnd;
-            }
-            a = base + stop;
-        }
-    }
+        qint64 count = 0;
+        qint64 firstAt = -1;   // the value above `high` of the first rise
+        qint64 firstFrom = -1; // the value below `low` that began the low stretch before it
+        qint64 lastAt = -1;
+        qint64 lastFrom = -1;
+    };
+    // Blocks of 16 values whose summary shows that they cannot change the state are skipped whole,
+    // so the walk reads about a sixteenth of the values where the signal stays on one side. Elsewhere
+    // a block becomes two bit masks (above, below) and the state through it is the carry chain of
+    // one addition, so noise that crosses the band every few values costs no branch per value.
+    Rises rises(qint64 a, qint64 b, double low, double high) const;
 
     // Calls f(const double *values, qint64 index, qint64 n) for the values with indices in [a, b)
     // clipped to those held: one contiguous piece per chunk, in index order, index being that of
@@ -139,6 +125,7 @@ private:
         Chunk();
         std::vector<double> values;
         std::array<std::vector<Node>, kLevels + 1> levels; // levels[0] unused
+        Sums sums;
     };
 
     std::deque<std::unique_ptr<Chunk>> m_chunks;

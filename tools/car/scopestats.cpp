@@ -27,45 +27,6 @@ void spanIndices(const ScopeChannel &channel, double x1, double x2, const ScopeA
 
 namespace {
 
-struct Sums
-{
-    double sum = 0;
-    double squares = 0;
-    qint64 count = 0;
-};
-
-// Four running sums each, so that the additions of neighbouring values do not wait for each other.
-Sums sumValues(const double *v, qint64 n)
-{
-    double s[4] = {0, 0, 0, 0};
-    double q[4] = {0, 0, 0, 0};
-    qint64 c[4] = {0, 0, 0, 0};
-    qint64 i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (int j = 0; j < 4; ++j) {
-            const double x = v[i + j];
-            const bool finite = std::fabs(x) <= std::numeric_limits<double>::max();
-            const double y = finite ? x : 0.0;
-            s[j] += y;
-            q[j] += y * y;
-            c[j] += finite;
-        }
-    }
-    for (; i < n; ++i) {
-        const double x = v[i];
-        const bool finite = std::fabs(x) <= std::numeric_limits<double>::max();
-        const double y = finite ? x : 0.0;
-        s[0] += y;
-        q[0] += y * y;
-        c[0] += finite;
-    }
-    Sums r;
-    r.sum = (s[0] + s[1]) + (s[2] + s[3]);
-    r.squares = (q[0] + q[1]) + (q[2] + q[3]);
-    r.count = (c[0] + c[1]) + (c[2] + c[3]);
-    return r;
-}
-
 // Where the signal went above `level` on its way up to sample k: between the last finite value at or
 // below the level before k and the finite value after it, linearly. Sample `from` lies below the
 // level, so the search ends there at the latest.
@@ -97,13 +58,7 @@ Statistics statistics(const ScopeChannel &channel, double x1, double x2, const S
     const ScopeChannel::Extremes e = channel.extremes(a, b - 1);
     if (!e.valid())
         return st;
-    Sums total;
-    channel.forEachSpan(a, b, [&total](const double *v, qint64, qint64 n) {
-        const Sums s = sumValues(v, n);
-        total.sum += s.sum;
-        total.squares += s.squares;
-        total.count += s.count;
-    });
+    const ScopeChannel::Sums total = channel.sums(a, b);
     st.count = total.count;
     st.min = e.min;
     st.max = e.max;
@@ -117,27 +72,12 @@ Statistics statistics(const ScopeChannel &channel, double x1, double x2, const S
 
     const double high = st.mean + kHysteresis * st.peakToPeak;
     const double low = st.mean - kHysteresis * st.peakToPeak;
-    qint64 lowSince = -1; // the first value below the band since the signal was last above it
-    int crossings = 0;
-    // Only the first and the last crossing are placed between samples (at the end): the count
-    // needs none, and noise crosses every few samples.
-    qint64 firstAt = 0, firstFrom = 0, lastAt = 0, lastFrom = 0;
-    channel.forEachBandChange(a, b, low, high, [&](qint64 k, bool isHigh) {
-        if (!isHigh) {
-            lowSince = k;
-        } else if (lowSince >= 0) {
-            if (crossings++ == 0) {
-                firstAt = k;
-                firstFrom = lowSince;
-            }
-            lastAt = k;
-            lastFrom = lowSince;
-        }
-    });
-    if (crossings >= 3) {
-        const double first = risingCrossing(channel, firstAt, firstFrom, st.mean);
-        const double last = risingCrossing(channel, lastAt, lastFrom, st.mean);
-        st.periods = crossings - 1;
+    const ScopeChannel::Rises rises = channel.rises(a, b, low, high);
+    if (rises.count >= 3) {
+        // Only the first and the last crossing are placed between samples: the count needs none.
+        const double first = risingCrossing(channel, rises.firstAt, rises.firstFrom, st.mean);
+        const double last = risingCrossing(channel, rises.lastAt, rises.lastFrom, st.mean);
+        st.periods = int(rises.count - 1);
         st.frequency = axis.frequency(double(st.periods) / (last - first));
     }
     return st;
