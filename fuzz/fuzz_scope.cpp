@@ -271,11 +271,11 @@ void checkChannel(InputReader &in)
             }
             if (levels[1] < levels[0])
                 std::swap(levels[0], levels[1]);
-            const ScopeChannel::Rises got = ch.rises(a, b, levels[0], levels[1]);
-            const ScopeChannel::Rises want = m.rises(a, b, levels[0], levels[1]);
-            FUZZ_CHECK(got.count == want.count && got.firstAt == want.firstAt &&
-                       got.firstFrom == want.firstFrom && got.lastAt == want.lastAt &&
-                       got.lastFrom == want.lastFrom);
+            const ScopeChannel::Rises rises = ch.rises(a, b, levels[0], levels[1]);
+            const ScopeChannel::Rises plainRises = m.rises(a, b, levels[0], levels[1]);
+            FUZZ_CHECK(rises.count == plainRises.count && rises.firstAt == plainRises.firstAt &&
+                       rises.firstFrom == plainRises.firstFrom && rises.lastAt == plainRises.lastAt &&
+                       rises.lastFrom == plainRises.lastFrom);
             // The sums: whole chunks from the sums kept while appending, the ends counted.
             const ScopeChannel::Sums sums = ch.sums(a, b);
             qint64 finite = 0;

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev libqt5svg5-dev
   libudev-dev xvfb xauth fonts-noto-cjk qttranslations5-l10n python3 qtwebengine5-dev libjs-leaflet libsodium-dev libfftw3-dev
-  qttools5-dev qttools5-dev-tools help2man gpsbabel)
+  qttools5-dev qttools5-dev-tools help2man gpsbabel ser2net gpsd gpsd-clients openssl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
