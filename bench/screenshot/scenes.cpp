@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 // The Python lines of the README use the same double arithmetic and the same libm, and int()
@@ -55,6 +56,15 @@ QByteArray scopeSines(int i)
     for (int c = 0; c < v.size(); ++c)
         v[c] = char(int(100 * std::sin(i / 8.0 + c)) & 255);
     return v;
+}
+
+QByteArray pidLine(int i)
+{
+    // Python's f"{x:.3f}" and printf's %.3f round the same binary value the same way.
+    char line[80];
+    std::snprintf(line, sizeof line, "speed:%.3f target:%.3f\n", 10 + 3 * std::sin(i / 10.0),
+                  10 + 3 * std::sin((i - 4) / 10.0));
+    return QByteArray(line);
 }
 
 QByteArray modemAnswer(const QByteArray &command)

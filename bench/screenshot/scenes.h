@@ -31,6 +31,10 @@ QByteArray ccdTrackLine(int i);
 constexpr int kScopeFrames = 1000;
 constexpr int kScopeIntervalMs = 10;
 QByteArray scopeSines(int i);
+// The PID loop that prints its speed and target as text, one line every 10 ms (i from 0).
+constexpr int kPidLines = 3000;
+constexpr int kPidIntervalMs = 10;
+QByteArray pidLine(int i);
 
 // GSM: the modem's answer to one command line (CR ended, without it), as the Python modem gives it.
 QByteArray modemAnswer(const QByteArray &command);

@@ -4,7 +4,8 @@
 // board or peer on a pseudo terminal or on 127.0.0.1 talk to it, exactly as the README's first five
 // minutes tell the reader to (bench/screenshot/scenes.h); then it saves the window.
 //   pelmora_screenshot <uart|car|gsm|gps|net> <folder> [name suffix]
-// writes <folder>/<picture><suffix>.png (car makes three pictures: car-image, car-ccd, car-scope).
+// writes <folder>/<picture><suffix>.png (car makes four pictures: car-image, car-ccd, car-scope,
+// car-measure).
 //   pelmora_screenshot out.png [tab index [inner tab widget name:page index [WIDTHxHEIGHT]]]
 // saves the window as it starts, for looking at a layout ("-" for no inner page; the size is the
 // window's, in device-independent pixels).
@@ -32,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -231,7 +234,32 @@ bool car(Session &s)
         s.board->write(scenes::carFrame(3, scenes::scopeSines(i)));
         waitProcessingEvents(scenes::kScopeIntervalMs);
     }
-    return s.save(QStringLiteral("car-scope"));
+    if (!s.save(QStringLiteral("car-scope")))
+        return false;
+
+    // The README's PID loop as text lines, the measurements open, 100 samples a second.
+    s.click("car_OpenCloseButton");
+    s.widget<QComboBox>("car_inputBox")->setCurrentIndex(1);
+    if (!s.openPort("car_portBox", "car_OpenCloseButton", s.window->carTab()->portGroup()))
+        return false;
+    // A clean history, a few periods across and the values filling the height.
+    s.click("car_ware_clear");
+    s.click("car_x_zoomout");
+    s.click("car_x_zoomout");
+    for (int i = 0; i < 3; ++i)
+        s.click("car_y_zoomin");
+    s.click("car_y_tozero");
+    s.widget<QDoubleSpinBox>("car_scope_rateBox")->setValue(100);
+    s.widget<QToolButton>("car_scope_measureToggle")->setChecked(true);
+    // A tenth of a second of lines at a time: the same samples as in real time, in a third of it.
+    for (int i = 0; i < scenes::kPidLines; i += 10) {
+        QByteArray lines;
+        for (int k = i; k < qMin(i + 10, scenes::kPidLines); ++k)
+            lines += scenes::pidLine(k);
+        s.board->write(lines);
+        waitProcessingEvents(scenes::kPidIntervalMs * 10 / 3);
+    }
+    return s.save(QStringLiteral("car-measure"));
 }
 
 // ---- GSM: the README's modem, which answers four of the one-click commands ----

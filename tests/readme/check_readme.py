@@ -106,6 +106,12 @@ def main():
     if frames:
         compare("CCD and scope frames", run_shell(frames.replace("> /tmp/board", "")), board("ccd-scope"))
 
+    pid = block_with(blocks, 'print(f"speed:')
+    if pid:
+        pid = edited(pid, "time.sleep(", "(lambda s: None)(")
+    if pid:
+        compare("text lines of the PID loop", run_shell(pid.replace("> /tmp/board", "")), board("pid"))
+
     modem = block_with(blocks, "answers = {")
     if modem:
         check_modem(modem, board("modem"))

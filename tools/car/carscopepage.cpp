@@ -155,7 +155,10 @@ CarScopePage::CarScopePage(QWidget *parent)
     setPortControls(false);
     setupPlot();
 
-    ui->car_scope_statsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its header and numbers, the last one taking what is left; a scroll bar
+    // only where even that does not fit.
+    ui->car_scope_statsTable->horizontalHeader()->setMinimumSectionSize(24);
+    ui->car_scope_statsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->car_scope_measurePanel->setVisible(false);
     m_statsTimer.setSingleShot(true);
     connect(&m_statsTimer, &QTimer::timeout, this, &CarScopePage::refreshStatistics);
