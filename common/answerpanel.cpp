@@ -101,7 +101,8 @@ AnswerPanel::AnswerPanel(const QString &prefix, Look look, QWidget *parent)
     top->addWidget(m_add);
     top->addWidget(m_remove);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    if (look == Look::Collapsible)
+        layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
     layout->addWidget(m_table, 1);
     showOpen(look == Look::Page);
