@@ -553,20 +553,12 @@ Use PNG, SVG or PDF.</translation>
         <translation>Choose a file</translation>
     </message>
     <message>
-        <source>速率:</source>
-        <translation>Rate:</translation>
-    </message>
-    <message>
         <source>每秒回放的字节数，0为尽快</source>
         <translation>Bytes played per second; 0 plays as fast as possible</translation>
     </message>
     <message>
         <source>最快</source>
         <translation>As fast as possible</translation>
-    </message>
-    <message>
-        <source> 字节/秒</source>
-        <translation> bytes/s</translation>
     </message>
     <message>
         <source>回放</source>
@@ -599,6 +591,10 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>停止回放</source>
         <translation>Stop replay</translation>
+    </message>
+    <message>
+        <source>速率(字节/秒):</source>
+        <translation>Rate (B/s):</translation>
     </message>
 </context>
 <context>
