@@ -94,6 +94,8 @@ AnswerPanel::AnswerPanel(const QString &prefix, Look look, QWidget *parent)
         m_opener->setCheckable(true);
         m_opener->setToolTip(tr("显示或隐藏自动应答规则"));
         connect(m_opener, &QToolButton::toggled, this, &AnswerPanel::showOpen);
+        // Opened under a message area, it leaves that area most of the room.
+        m_table->setMaximumHeight(m_table->fontMetrics().height() * 8);
         top->addWidget(m_opener);
     }
     top->addWidget(m_on);
