@@ -223,16 +223,21 @@ void AnswerPanel::markProblems(const QStringList &problems)
 {
     // Marked like a hex send box that will not send all it holds: tinted, with the reason as tooltip.
     const QBrush tint = HexInputMarker::unsentFormat().background();
-    const auto mark = [&](QTableWidgetItem *item, const QString &problem) {
+    const auto mark = [&](QTableWidgetItem *item, QString problem) {
         if (!item)
             return;
+        // Hex that stops early is explained as the send boxes explain it.
+        const QString text = item->text();
+        if (AnswerField::reply(text).markFrom >= 0 && !text.startsWith(QLatin1Char('/')))
+            problem = (problem.isEmpty() ? QString() : problem + QLatin1Char('\n')) +
+                      HexPreview::of(text.mid(4), false).explanation;
         item->setData(Qt::BackgroundRole, problem.isEmpty() ? QVariant() : QVariant(tint));
         item->setToolTip(problem);
     };
     m_filling = true;
     for (int row = 0; row < m_table->rowCount() && row < problems.size(); ++row) {
         mark(m_table->item(row, kPattern), problems[row]);
-        mark(m_table->item(row, kReply), AnswerField::reply(textOf(m_table->item(row, kReply))).problem);
+        mark(m_table->item(row, kReply), QString());
     }
     m_filling = false;
 }

@@ -2,7 +2,6 @@
 #include "common/autoanswer.h"
 
 #include "common/conversions.h"
-#include "common/hexinputmarker.h"
 
 #include <QElapsedTimer>
 
@@ -27,13 +26,10 @@ int hexDigit(QChar c)
 AnswerField hexField(const QString &text)
 {
     AnswerField f;
-    const QString pairs = text.mid(kHexPrefix.size());
-    f.bytes = hex_text_to_bytes(pairs);
-    const HexPreview preview = HexPreview::of(pairs, false);
-    if (preview.unsentFrom >= 0) {
-        f.markFrom = kHexPrefix.size() + preview.unsentFrom;
-        f.problem = preview.explanation;
-    }
+    const HexReading r = read_hex_text(text.mid(kHexPrefix.size()));
+    f.bytes = r.bytes;
+    if (r.stop != HexReading::Stop::None)
+        f.markFrom = kHexPrefix.size() + r.stopAt;
     return f;
 }
 
@@ -193,7 +189,7 @@ AnswerField AnswerField::pattern(const QString &text)
         return f;
     }
     AnswerField f = reply(text);
-    if (f.bytes.isEmpty() && f.problem.isEmpty() && !text.isEmpty())
+    if (f.bytes.isEmpty() && !text.isEmpty())
         f.problem = tr("没有要匹配的字节");
     return f;
 }

@@ -43,8 +43,10 @@ public:
     QByteArray bytes;
     QString regex; // the expression between the slashes; empty for bytes
     bool isRegex = false;
-    QString problem;   // why the field is not used as typed (empty when it is)
-    int markFrom = -1; // index of the first character that is not used, -1 when all is
+    QString problem; // why the field cannot be used (empty when it can)
+    // Index of the first character that is not used (hex that stops early, the place of an error in
+    // a regular expression), -1 when all is.
+    int markFrom = -1;
 
     bool usable() const { return isRegex ? !regex.isEmpty() : !bytes.isEmpty(); }
 
@@ -98,6 +100,8 @@ public:
     bool isSpent(int rule) const;
 
     Outcome feed(const QByteArray &bytes, const QString &source = QString());
+    // Bytes kept of the source's stream for matches still to complete.
+    int carried(const QString &source = QString()) const { return m_streams.value(source).carry.size(); }
     // The source's stream has ended (a client left).
     void forget(const QString &source);
     // Every stream starts afresh.

@@ -66,7 +66,7 @@ void TestAutoAnswer::fields()
     const AnswerField f = AnswerField::reply(text);
     QCOMPARE(f.bytes, bytes);
     QCOMPARE(f.markFrom, markFrom);
-    QCOMPARE(f.problem.isEmpty(), markFrom < 0);
+    QVERIFY(f.problem.isEmpty());
 }
 
 void TestAutoAnswer::patterns_data()
