@@ -3,6 +3,7 @@
 #include "common/answerpanel.h"
 #include "common/checksum.h"
 #include "common/conversions.h"
+#include "common/hexinputmarker.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
 #include "ptyboard.h"
@@ -1163,6 +1164,15 @@ void TestUartTab::autoAnswer()
     table->item(0, 2)->setText("hex:59");
     boardSends("Hit any key");
     QCOMPARE(m_board->read(1), QByteArray("Y"));
+
+    // Fields that cannot be used as typed are marked as a hex send box marks them, with the reason.
+    answers()->addRule(answerRule("/a(/", "hex:41 4G"));
+    const int row = table->rowCount() - 1;
+    QVERIFY(table->item(row, 1)->toolTip().startsWith(QStringLiteral("正则表达式有误")));
+    QCOMPARE(table->item(row, 2)->background().color(), HexInputMarker::unsentFormat().background().color());
+    QVERIFY(table->item(row, 2)->toolTip().startsWith(QStringLiteral("将发送1个字节。")));
+    QVERIFY(table->item(0, 1)->toolTip().isEmpty());
+    QCOMPARE(table->item(0, 2)->background().style(), Qt::NoBrush);
 }
 
 void TestUartTab::autoAnswerNeverAnswersItself()
