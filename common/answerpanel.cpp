@@ -216,7 +216,14 @@ void AnswerPanel::addRule(const AnswerRule &rule)
 
 void AnswerPanel::rulesEdited()
 {
-    markProblems(m_matcher.setRules(rules()));
+    const QVector<AnswerRule> now = rules();
+    markProblems(m_matcher.setRules(now));
+    for (int i = 0; i < now.size(); ++i) {
+        if (m_matcher.isRefused(i) && !m_refusedTold.contains(now[i].pattern)) {
+            m_refusedTold.insert(now[i].pattern);
+            emit notice(tr("[自动应答 %1] 正则表达式匹配太慢，规则已停用").arg(i + 1));
+        }
+    }
 }
 
 void AnswerPanel::markProblems(const QStringList &problems)
@@ -260,9 +267,13 @@ void AnswerPanel::received(const QByteArray &bytes, const QString &source)
         return;
     const AnswerMatcher::Outcome outcome = m_matcher.feed(bytes, source);
     for (int rule : outcome.refused) {
+        m_refusedTold.insert(textOf(m_table->item(rule, kPattern)));
         emit notice(tr("[自动应答 %1] 正则表达式匹配太慢，规则已停用").arg(rule + 1));
-        markProblems(m_matcher.setRules(rules()));
     }
+    if (!outcome.refused.isEmpty())
+        markProblems(m_matcher.problems());
+    if (outcome.firings.isEmpty())
+        return;
     const QVector<AnswerRule> current = rules();
     for (const AnswerMatcher::Firing &f : outcome.firings) {
         if (current.value(f.rule).once) {

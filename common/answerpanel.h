@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QCheckBox;
@@ -86,5 +87,6 @@ private:
     QTimer *m_dropReport;
     quint64 m_dropped = 0; // since the last notice
     quint64 m_droppedTotal = 0;
-    bool m_filling = false; // the panel itself changes the table
+    bool m_filling = false;      // the panel itself changes the table
+    QSet<QString> m_refusedTold; // patterns whose refusal has been told
 };

@@ -241,11 +241,9 @@ QStringList AnswerMatcher::setRules(const QVector<AnswerRule> &rules)
 {
     QVector<std::shared_ptr<Compiled>> compiled;
     QVector<bool> same;
-    QStringList problems;
     for (int i = 0; i < rules.size(); ++i) {
         same.append(i < m_compiled.size() && m_compiled[i]->text == rules[i].pattern);
         compiled.append(same[i] ? m_compiled[i] : std::make_shared<Compiled>(rules[i].pattern));
-        problems << compiled[i]->field.problem;
     }
     for (Stream &stream : m_streams) {
         // A new pattern starts with the next byte, so that what came before cannot fire it.
@@ -258,7 +256,20 @@ QStringList AnswerMatcher::setRules(const QVector<AnswerRule> &rules)
     m_compiled = compiled;
     m_rules = rules;
     m_spent = QVector<bool>(rules.size(), false);
-    return problems;
+    return problems();
+}
+
+QStringList AnswerMatcher::problems() const
+{
+    QStringList out;
+    for (const auto &c : m_compiled)
+        out << c->field.problem;
+    return out;
+}
+
+bool AnswerMatcher::isRefused(int rule) const
+{
+    return rule >= 0 && rule < m_compiled.size() && m_compiled[rule]->refused;
 }
 
 bool AnswerMatcher::isSpent(int rule) const

@@ -96,6 +96,10 @@ public:
     // Takes new rules. What a rule has matched so far stays with it while its pattern stays the
     // same. Returns, per rule, why it cannot match (empty when it can).
     QStringList setRules(const QVector<AnswerRule> &rules);
+    // Per rule, why it cannot match now (empty when it can).
+    QStringList problems() const;
+    // The rule's regular expression took too long over a read, or over the probes when it was set.
+    bool isRefused(int rule) const;
     // A once-rule that fired is off until the rules are set again with it on.
     bool isSpent(int rule) const;
 
