@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 namespace {
 
 const QString kHexPrefix = QStringLiteral("hex:");
@@ -91,6 +95,30 @@ DecodedText decode(const QByteArray &bytes)
     d.byteAt.append(i);
     return d;
 }
+
+// How long the matching took, in milliseconds of this thread's own time where the system counts it, so
+// that a machine busy with other work does not make a rule look slow.
+class MatchClock
+{
+public:
+    MatchClock() { m_start = now(); }
+    qint64 elapsed() const { return now() - m_start; }
+
+private:
+    static qint64 now()
+    {
+#ifdef Q_OS_UNIX
+        timespec t{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#endif
+        static QElapsedTimer wall;
+        if (!wall.isValid())
+            wall.start();
+        return wall.elapsed();
+    }
+    qint64 m_start;
+};
 
 // Texts on which a regular expression that backtracks without end shows it.
 const QStringList &probeTexts()
@@ -212,13 +240,12 @@ struct AnswerMatcher::Compiled
         re.setPattern(field.regex);
         re.optimize();
         // One that cannot get through a read of ordinary data in time is refused before it runs.
+        // The search for the first match is where backtracking shows; the matches after it cost
+        // what they find.
         for (const QString &probe : probeTexts()) {
-            QElapsedTimer clock;
-            clock.start();
-            auto it = re.globalMatch(probe);
-            while (it.hasNext() && !clock.hasExpired(kRegexBudgetMs))
-                it.next();
-            if (clock.hasExpired(kRegexBudgetMs)) {
+            const MatchClock clock;
+            re.match(probe);
+            if (clock.elapsed() > kRegexBudgetMs) {
                 refuse();
                 return;
             }
@@ -358,8 +385,7 @@ void AnswerMatcher::feedPiece(Stream &stream, const QByteArray &piece, const QSt
             }
             const int start =
                 int(std::lower_bound(text.byteAt.begin(), text.byteAt.end(), from) - text.byteAt.begin());
-            QElapsedTimer clock;
-            clock.start();
+            const MatchClock clock;
             auto it = c.re.globalMatch(text.text, std::min(start, int(text.text.size())));
             while (it.hasNext()) {
                 const QRegularExpressionMatch m = it.next();
@@ -370,7 +396,7 @@ void AnswerMatcher::feedPiece(Stream &stream, const QByteArray &piece, const QSt
                 if (m_rules[i].once)
                     break;
             }
-            if (clock.hasExpired(kRegexBudgetMs)) {
+            if (clock.elapsed() > kRegexBudgetMs) {
                 c.refuse();
                 out.refused.append(i);
             }
