@@ -272,6 +272,8 @@ void AnswerPanel::received(const QByteArray &bytes, const QString &source)
     }
     if (!outcome.refused.isEmpty())
         markProblems(m_matcher.problems());
+    if (outcome.unlisted > 0)
+        drop(quint64(outcome.unlisted));
     if (outcome.firings.isEmpty())
         return;
     const QVector<AnswerRule> current = rules();
@@ -314,10 +316,10 @@ void AnswerPanel::send(const AnswerMatcher::Firing &firing)
     emit reply(firing.reply, firing.source);
 }
 
-void AnswerPanel::drop()
+void AnswerPanel::drop(quint64 count)
 {
-    ++m_dropped;
-    ++m_droppedTotal;
+    m_dropped += count;
+    m_droppedTotal += count;
     if (!m_dropReport->isActive())
         m_dropReport->start();
 }

@@ -69,7 +69,7 @@ private:
     void switchedOn(bool on);
     void schedule(const AnswerMatcher::Firing &firing);
     void send(const AnswerMatcher::Firing &firing);
-    void drop();
+    void drop(quint64 count = 1);
     void reportDropped();
     void showOpen(bool open);
 

@@ -404,13 +404,21 @@ void AnswerMatcher::feedPiece(Stream &stream, const QByteArray &piece, const QSt
         stream.from[i] = from;
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.end < b.end; });
+    QHash<int, QByteArray> replies;
     for (const Hit &h : hits) {
         const AnswerRule &rule = m_rules[h.rule];
         if (m_spent[h.rule])
             continue;
         if (rule.once)
             m_spent[h.rule] = true;
-        out.firings.append({h.rule, AnswerField::reply(rule.reply).bytes, rule.delayMs, source});
+        if (out.firings.size() >= kMaxFirings) {
+            ++out.unlisted;
+            continue;
+        }
+        auto reply = replies.find(h.rule);
+        if (reply == replies.end())
+            reply = replies.insert(h.rule, AnswerField::reply(rule.reply).bytes);
+        out.firings.append({h.rule, *reply, rule.delayMs, source});
     }
 
     const int keep = std::min(carryBytes(), int(buffer.size()));

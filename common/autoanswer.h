@@ -80,7 +80,11 @@ public:
     {
         QVector<Firing> firings; // in the order their matches ended in the stream
         QVector<int> refused;    // rules whose regular expression took too long: no longer matched
+        // Matches beyond kMaxFirings in one read: counted, not listed.
+        qint64 unlisted = 0;
     };
+    // More matches than this in one read are only counted: no link takes that many replies anyway.
+    static constexpr int kMaxFirings = 1000;
 
     static constexpr int kRegexCarry = 1024;
     // Reads are matched in pieces of at most this size, and a regular expression that takes longer

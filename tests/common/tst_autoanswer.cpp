@@ -34,6 +34,7 @@ private slots:
     void sourcesAreSeparateStreams();
     void rulesSetAgainKeepWhatTheyMatched();
     void slowRegexIsRefused();
+    void floodOfMatchesIsCounted();
     void rateBound();
 };
 
@@ -196,6 +197,15 @@ void TestAutoAnswer::slowRegexIsRefused()
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(out.firings.size(), 1);
     QCOMPARE(out.firings[0].rule, 2);
+}
+
+void TestAutoAnswer::floodOfMatchesIsCounted()
+{
+    AnswerMatcher m;
+    m.setRules({rule("A")});
+    const AnswerMatcher::Outcome out = m.feed(QByteArray(5000, 'A'));
+    QCOMPARE(out.firings.size(), AnswerMatcher::kMaxFirings);
+    QCOMPARE(out.unlisted, qint64(5000 - AnswerMatcher::kMaxFirings));
 }
 
 void TestAutoAnswer::rateBound()
