@@ -9,9 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 
-namespace {
-
-QTextCharFormat unsentFormat()
+QTextCharFormat HexInputMarker::unsentFormat()
 {
     QTextCharFormat f;
     f.setBackground(QColor(255, 205, 205));
@@ -19,6 +17,8 @@ QTextCharFormat unsentFormat()
     f.setUnderlineColor(QColor(210, 0, 0));
     return f;
 }
+
+namespace {
 
 // A multi-line box names the line too, so that the place can be found without counting.
 QString placeOf(const QString &text, int index)

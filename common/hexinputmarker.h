@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextCharFormat>
 
 class QCheckBox;
 class QLineEdit;
@@ -35,6 +36,9 @@ public:
     // zeroEnds: the box's data ends at the first zero byte (the bytes after it are never sent).
     HexInputMarker(QPlainTextEdit *box, QCheckBox *hex, bool zeroEnds = false);
     HexInputMarker(QLineEdit *box, QCheckBox *hex, bool zeroEnds = false);
+
+    // How the part that is not sent is marked.
+    static QTextCharFormat unsentFormat();
 
     // Where the marking starts now, -1 when nothing is marked.
     int markedFrom() const { return m_markedFrom; }

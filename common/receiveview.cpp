@@ -110,6 +110,13 @@ void ReceiveView::appendText(const QString &text, bool cutOff)
     appendFormatted(text, {}, cutOff);
 }
 
+bool ReceiveView::atLineStart() const
+{
+    if (!m_pendingText.isEmpty())
+        return m_pendingText.endsWith(QLatin1Char('\n')) || m_pendingText.endsWith(QLatin1Char('\r'));
+    return m_pendingReplaces || m_endsWithCr || m_doc->lastBlock().text().isEmpty();
+}
+
 void ReceiveView::appendLine(const QString &text)
 {
     appendFormattedLine(text, {});

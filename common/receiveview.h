@@ -56,6 +56,8 @@ public:
     void appendText(const QString &text, bool cutOff = false);
     // Stream view: text that starts a new line, unless the area is empty.
     void appendLine(const QString &text);
+    // Stream view: the next text would start a line (the area is empty or ends with a line break).
+    bool atLineStart() const;
     // Character formats for parts of a text: ranges over it, in order, not overlapping.
     using FormatRanges = QVector<QTextLayout::FormatRange>;
     // Plain view: as appendText, with the parts in formats shown in those, the rest in the area's

@@ -17,6 +17,7 @@ void StreamDisplay::show(const QByteArray &chunk, bool hex, const QDateTime &arr
         showHex(chunk, arrival);
         return;
     }
+    m_afterNotice = false;
     const QString text = m_decoder.decode(chunk);
     // Glued to the hex pairs, the first words would read as part of the dump.
     const bool ownLine = m_ownLineNext;
@@ -45,6 +46,14 @@ void StreamDisplay::showHex(const QByteArray &chunk, const QDateTime &arrival)
     const int keepBytes = m_view->maxChars() / 3;
     const bool cutOff = chunk.size() > keepBytes;
     QString pairs = bytes_to_hex_text(cutOff ? chunk.right(keepBytes) : chunk);
+    if (m_afterNotice && !cutOff) {
+        m_afterNotice = false;
+        if (m_stamper.isEnabled())
+            pairs.prepend(LineStamper::stampOf(arrival));
+        m_view->appendLine(pairs);
+        return;
+    }
+    m_afterNotice = false;
     if (!m_stamper.isEnabled()) {
         m_view->appendText(pairs, cutOff);
         return;
@@ -58,20 +67,25 @@ void StreamDisplay::showHex(const QByteArray &chunk, const QDateTime &arrival)
 
 void StreamDisplay::showText(const QString &text, const QDateTime &at)
 {
-    if (!m_stamper.isEnabled()) {
-        m_stamper.stamp(text, at);
-        m_view->appendText(text);
-        return;
-    }
     if (text.isEmpty())
         return;
+    const bool afterNotice = m_afterNotice;
+    m_afterNotice = false;
+    if (!m_stamper.isEnabled()) {
+        m_stamper.stamp(text, at);
+        if (afterNotice)
+            m_view->appendLine(text);
+        else
+            m_view->appendText(text);
+        return;
+    }
     // Sent text is not part of the received line under way: it gets lines of its own.
     const bool lineOpen = !m_stamper.atLineStart();
     m_stamper.startLine();
     QVector<StyledRun> runs;
     for (const LineStamper::Piece &piece : m_stamper.stamp(text, at))
         runs.append({piece.text, AnsiStyle()});
-    put(runs, lineOpen);
+    put(runs, lineOpen || afterNotice);
     m_ownLineNext = !m_stamper.atLineStart();
 }
 
@@ -81,11 +95,23 @@ void StreamDisplay::restart()
     endSequences();
 }
 
+void StreamDisplay::showNotice(const QString &text)
+{
+    m_stamper.startLine();
+    if (m_view->atLineStart())
+        m_view->appendText(text);
+    else
+        m_view->appendLine(text);
+    m_ownLineNext = true;
+    m_afterNotice = true;
+}
+
 void StreamDisplay::clear()
 {
     m_view->clear();
     m_stamper.startLine();
     m_ownLineNext = false;
+    m_afterNotice = false;
 }
 
 void StreamDisplay::put(const QVector<StyledRun> &runs, bool ownLine)

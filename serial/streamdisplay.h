@@ -41,6 +41,9 @@ public:
     // Text that is not part of the stream (the echo of a send), in order with it; at: when it was
     // sent.
     void showText(const QString &text, const QDateTime &at = QDateTime());
+    // A line of the program's own (what an auto-answer rule did), between lines of the stream:
+    // what arrives after it starts a new line.
+    void showNotice(const QString &text);
     // A new connection is a new stream: a character cut off by the last one is not completed, an
     // escape sequence cut off is shown as far as it came, and the colours start plain.
     void restart();
@@ -63,4 +66,5 @@ private:
     bool m_ansiOn = false;
     // The next text starts a line of its own: it follows a hex dump or a stamped echo.
     bool m_ownLineNext = false;
+    bool m_afterNotice = false; // the area ends with a notice line
 };

@@ -2,6 +2,83 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AnswerField</name>
+    <message>
+        <source>正则表达式有误：%1</source>
+        <translation>Invalid regular expression: %1</translation>
+    </message>
+    <message>
+        <source>正则表达式为空</source>
+        <translation>The regular expression is empty</translation>
+    </message>
+    <message>
+        <source>没有要匹配的字节</source>
+        <translation>No bytes to match</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerMatcher</name>
+    <message>
+        <source>正则表达式匹配太慢（64 KiB 超过 %1 毫秒），规则不用</source>
+        <translation>The regular expression is too slow (over %1 ms for 64 KiB); the rule is not used</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPanel</name>
+    <message>
+        <source>自动应答</source>
+        <translation>Auto-answer</translation>
+    </message>
+    <message>
+        <source>收到与规则相符的数据时自动回复；收到栏写 /…/ 为正则表达式，写 hex: 为16进制字节，其余为文本（可用 \r \n \t \xHH）</source>
+        <translation>Replies automatically when received data matches a rule. In the When received column, /…/ is a regular expression, hex: starts hex bytes, anything else is text (with \r \n \t \xHH)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>收到</source>
+        <translation>When received</translation>
+    </message>
+    <message>
+        <source>回复</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>延时ms</source>
+        <translation>Delay ms</translation>
+    </message>
+    <message>
+        <source>仅一次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>显示或隐藏自动应答规则</source>
+        <translation>Show or hide the auto-answer rules</translation>
+    </message>
+    <message>
+        <source>[自动应答 %1] 正则表达式匹配太慢，规则已停用</source>
+        <translation>[Auto-answer %1] The regular expression matches too slowly; the rule is switched off</translation>
+    </message>
+    <message>
+        <source>[自动应答 %1] 收到 %2，回复 %3</source>
+        <translation>[Auto-answer %1] Received %2, replied %3</translation>
+    </message>
+    <message>
+        <source>[自动应答] 每秒最多回复 %1 次：%2 个回复已丢弃</source>
+        <translation>[Auto-answer] At most %1 replies a second: %2 replies dropped</translation>
+    </message>
+</context>
+<context>
     <name>CIPLineEdit</name>
     <message>
         <source>提示</source>
@@ -458,6 +535,66 @@ Use PNG, SVG or PDF.</translation>
     <message>
         <source>文本行</source>
         <translation>Text lines</translation>
+    </message>
+    <message>
+        <source>文件回放</source>
+        <translation>Replay a file</translation>
+    </message>
+    <message>
+        <source>原始数据文件，例如串口调试助手的接收文件；在串口关闭时按当前的帧设置解码</source>
+        <translation>A raw capture, such as the serial assistant&apos;s receive file; decoded with the current frame settings while the port is closed</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose a file</translation>
+    </message>
+    <message>
+        <source>每秒回放的字节数，0为尽快</source>
+        <translation>Bytes played per second; 0 plays as fast as possible</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>As fast as possible</translation>
+    </message>
+    <message>
+        <source>回放</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>回放结束</source>
+        <translation>Replay finished</translation>
+    </message>
+    <message>
+        <source>所有文件(*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <source>回放已停止</source>
+        <translation>Replay stopped</translation>
+    </message>
+    <message>
+        <source>打开文件失败：%1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>正在回放</source>
+        <translation>Replaying</translation>
+    </message>
+    <message>
+        <source>：%1 字节</source>
+        <translation>: %1 bytes</translation>
+    </message>
+    <message>
+        <source>停止回放</source>
+        <translation>Stop replay</translation>
+    </message>
+    <message>
+        <source>速率(字节/秒):</source>
+        <translation>Rate (B/s):</translation>
     </message>
 </context>
 <context>
@@ -2433,6 +2570,10 @@ the baud rate must be a whole number from %1 to %2.</translation>
     <message>
         <source>振铃指示（输入线）</source>
         <translation>Ring Indicator (input line)</translation>
+    </message>
+    <message>
+        <source>自动应答</source>
+        <translation>Auto-answer</translation>
     </message>
 </context>
 <context>

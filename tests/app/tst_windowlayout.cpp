@@ -13,9 +13,11 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <functional>
@@ -188,6 +190,16 @@ void TestWindowLayout::nothingClippedAtTheSmallestSize()
     QCOMPARE(w.size(), kSmallest);
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget_main"));
     tabs->setCurrentWidget(tabs->findChild<QWidget *>(page));
+    // The auto-answer rules open, with a rule in their table: the larger of their two states.
+    for (QAbstractButton *opener : tabs->currentWidget()->findChildren<QAbstractButton *>(
+             QRegularExpression(QStringLiteral("_answerOpener$"))))
+        opener->setChecked(true);
+    for (QTableWidget *table : tabs->currentWidget()->findChildren<QTableWidget *>(
+             QRegularExpression(QStringLiteral("_answerTable$")))) {
+        QVERIFY(!table->isHidden());
+        const QString add = table->objectName().replace(QStringLiteral("Table"), QStringLiteral("AddButton"));
+        QVERIFY(!table->parentWidget()->findChild<QAbstractButton *>(add)->isHidden());
+    }
 
     // The page and every page within it (a tab widget keeps its pages in a stack).
     QStringList clipped;

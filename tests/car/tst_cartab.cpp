@@ -10,10 +10,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -109,6 +111,8 @@ private slots:
     void textLinesBecomeSamples_data();
     void textLinesBecomeSamples();
     void textLinesExportPauseAndReopen();
+    void replayedCaptureEqualsThePort();
+    void replayIsPacedAndStops();
 
 private:
     void select(const QString &boxName, const QString &text);
@@ -915,6 +919,130 @@ void TestCarTab::textLinesExportPauseAndReopen()
     QVERIFY(m_board->write(frame(3, hex("2a"))));
     QTRY_COMPARE(page->sampleCount(), qint64(5));
     QCOMPARE(page->channel(0).value(4), 42.0);
+}
+
+namespace {
+
+// Sample frames of eight int8 channels, with noise and a false header between them.
+QByteArray sampleCapture(int frames)
+{
+    QByteArray capture;
+    for (int i = 0; i < frames; ++i) {
+        QByteArray payload;
+        for (int c = 0; c < 8; ++c)
+            payload.append(char((i * 7 + c * 13) % 256 - 128));
+        capture += frame(3, payload);
+        if (i % 5 == 0)
+            capture += hex("0003fc1122");
+    }
+    return capture;
+}
+
+QByteArray exported(CarScopePage *page, const QString &path)
+{
+    QSignalSpy finished(page, &CarScopePage::csvExportFinished);
+    page->exportCsv(path);
+    if (!finished.wait(5000) && finished.isEmpty())
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestCarTab::replayedCaptureEqualsThePort()
+{
+    const QByteArray capture = sampleCapture(300);
+    QTemporaryDir dir;
+    const QString capturePath = dir.filePath("capture.bin");
+    {
+        QFile f(capturePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(capture);
+    }
+
+    // Over the port, in reads cut anywhere.
+    openPort();
+    for (int at = 0; at < capture.size(); at += 997) {
+        QVERIFY(m_board->write(capture.mid(at, 997)));
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(m_tab->scopePage()->sampleCount(), qint64(300));
+    closePort();
+    const QByteArray overPort = exported(m_tab->scopePage(), dir.filePath("port.csv"));
+    QVERIFY(overPort.startsWith("sample,"));
+
+    // The same bytes from the file, in a fresh tab, as fast as they go.
+    delete m_tab;
+    m_tab = new CarTab(m_lists);
+    m_tab->show();
+    child<QLineEdit>("car_replayFile")->setText(capturePath);
+    child<QSpinBox>("car_replayRate")->setValue(0);
+    auto *button = child<QPushButton>("car_replayButton");
+    button->click();
+    QVERIFY(!child<QPushButton>("car_OpenCloseButton")->isEnabled());
+    QTRY_COMPARE(button->text(), QStringLiteral("回放"));
+    QCOMPARE(child<QLabel>("car_replayStatus")->text(),
+             QStringLiteral("回放结束：%1 字节").arg(capture.size()));
+    QVERIFY(child<QPushButton>("car_OpenCloseButton")->isEnabled());
+    QCOMPARE(m_tab->scopePage()->sampleCount(), qint64(300));
+    QCOMPARE(exported(m_tab->scopePage(), dir.filePath("replay.csv")), overPort);
+
+    // Text lines, when that is the input.
+    QFile lines(dir.filePath("lines.txt"));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("a=1 b=2\na=3\nb:4\n");
+    lines.close();
+    select("car_inputBox", QStringLiteral("文本行"));
+    child<QLineEdit>("car_replayFile")->setText(lines.fileName());
+    button->click();
+    QTRY_COMPARE(button->text(), QStringLiteral("回放"));
+    QCOMPARE(m_tab->scopePage()->sampleCount(), qint64(303));
+    QCOMPARE(child<QLineEdit>("car_wave1")->text(), QStringLiteral("a"));
+
+    // A file that cannot be read says so and leaves the tab as it was.
+    child<QLineEdit>("car_replayFile")->setText(dir.filePath("missing.bin"));
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("回放"));
+    QVERIFY(child<QLabel>("car_replayStatus")->text().startsWith(QStringLiteral("打开文件失败")));
+    QVERIFY(child<QComboBox>("car_inputBox")->isEnabled());
+}
+
+void TestCarTab::replayIsPacedAndStops()
+{
+    const QByteArray capture = sampleCapture(100); // 1,360 bytes
+    QTemporaryDir dir;
+    QFile f(dir.filePath("capture.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(capture);
+    f.close();
+    child<QLineEdit>("car_replayFile")->setText(f.fileName());
+    child<QSpinBox>("car_replayRate")->setValue(2000);
+    auto *button = child<QPushButton>("car_replayButton");
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("停止回放"));
+    // Half way through at 2,000 bytes a second, about half the frames are in.
+    QTest::qWait(340);
+    const qint64 half = m_tab->scopePage()->sampleCount();
+    QVERIFY2(half >= 30 && half <= 70, qPrintable(QString::number(half)));
+    QTRY_COMPARE(button->text(), QStringLiteral("回放"));
+    QVERIFY2(clock.elapsed() >= 600, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_tab->scopePage()->sampleCount(), qint64(100));
+
+    // Stopped by hand, nothing more arrives; while the port is open there is no replay.
+    button->click();
+    QTest::qWait(100);
+    button->click();
+    QCOMPARE(child<QLabel>("car_replayStatus")->text().section(QLatin1Char(':'), 0, 0).left(5),
+             QStringLiteral("回放已停止"));
+    const qint64 stopped = m_tab->scopePage()->sampleCount();
+    QTest::qWait(200);
+    QCOMPARE(m_tab->scopePage()->sampleCount(), stopped);
+    QVERIFY(stopped > 100 && stopped < 200);
+    openPort();
+    QVERIFY(!button->isEnabled());
 }
 
 QTEST_MAIN(TestCarTab)

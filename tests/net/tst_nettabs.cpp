@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/answerpanel.h"
 #include "common/checksum.h"
 #include "common/ciplineedit.h"
 #include "common/conversions.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -139,7 +141,15 @@ private slots:
     void udpFloodKeepsTheNewestParagraphs();
     void udpFloodFromAnotherProcessKeepsTheWindowServedAndCountsEveryDatagram();
 
+    // Auto-answer rules
+    void serverAnswersTheClientTheMatchCameFrom();
+    void clientAnswersTheServer();
+    void udpAnswersTheSender();
+    void pagesAnsweringEachOtherStayWithinTheBound();
+
 private:
+    // Switches the page's rules on with the given ones.
+    AnswerPanel *answerWith(QWidget *page, const char *prefix, const QVector<AnswerRule> &rules);
     template <class T> T *child(QWidget *page, const char *name)
     {
         T *w = page->findChild<T *>(QLatin1String(name));
@@ -1212,6 +1222,137 @@ void TestNetTabs::udpFloodFromAnotherProcessKeepsTheWindowServedAndCountsEveryDa
              *shown.rbegin());
     qInfo("UDP flood: %s, %zu shown, %zu notices, longest gap %lld ms", qPrintable(counts), shown.size(),
           notices.size(), longestGap);
+}
+
+// ---- auto-answer ------------------------------------------------------------------------------
+
+static AnswerRule answerRule(const QString &pattern, const QString &reply)
+{
+    AnswerRule r;
+    r.pattern = pattern;
+    r.reply = reply;
+    return r;
+}
+
+AnswerPanel *TestNetTabs::answerWith(QWidget *page, const char *prefix, const QVector<AnswerRule> &rules)
+{
+    auto *panel = page->findChild<AnswerPanel *>(QLatin1String(prefix) + QStringLiteral("_answerPanel"));
+    if (!panel)
+        qFatal("no rules on %s", prefix);
+    panel->setRules(rules);
+    auto *on = page->findChild<QCheckBox *>(QLatin1String(prefix) + QStringLiteral("_answerCheck"));
+    on->setChecked(true);
+    auto *table = page->findChild<QTableWidget *>(QLatin1String(prefix) + QStringLiteral("_answerTable"));
+    if (!table || table->rowCount() != rules.size())
+        qFatal("no rule table on %s", prefix);
+    return panel;
+}
+
+void TestNetTabs::serverAnswersTheClientTheMatchCameFrom()
+{
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    answerWith(serverPage(), "tcpServer", {answerRule("PING", "PONG"), answerRule("/id\\?/", "hex:01 02")});
+    const quint16 port = listen();
+    ClientPtr clients[3] = {connectToServerPage(port), connectToServerPage(port), connectToServerPage(port)};
+    for (const ClientPtr &c : clients)
+        QVERIFY(c);
+
+    // Split over two segments, well apart: the server shows two reads, and answers once.
+    clients[1]->write("PI");
+    QTRY_VERIFY(lastParagraph(log).endsWith("PI"));
+    clients[1]->write("NG");
+    QCOMPARE(loopback::readFor(clients[1].get(), 4), QByteArray("PONG"));
+    QCOMPARE(loopback::readFor(clients[0].get(), 1, 200), QByteArray());
+    QCOMPARE(loopback::readFor(clients[2].get(), 1, 10), QByteArray());
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(clients[1]->localPort());
+    QTRY_VERIFY(paragraphs(log).size() >= 2);
+    QStringList p = paragraphs(log);
+    QCOMPARE(p.at(p.size() - 2), QStringLiteral("[自动应答 1] 收到 PING，回复 PONG"));
+    matches(p.last(), quoted(QStringLiteral("[%1:%2] To [%3] ").arg(GetLocalIP()).arg(port).arg(peer)) +
+                          kTime + "\nPONG ?");
+
+    clients[2]->write("id?");
+    QCOMPARE(loopback::readFor(clients[2].get(), 2), QByteArray("\x01\x02"));
+    QCOMPARE(loopback::readFor(clients[1].get(), 1, 200), QByteArray());
+    // A client that leaves takes its half match along: a new one does not complete it.
+    clients[0]->write("PI");
+    QTRY_VERIFY(lastParagraph(log).endsWith("PI"));
+    clients[0]->disconnectFromHost();
+    QTRY_COMPARE(child<QComboBox>(serverPage(), "cboxClient")->count(), 3);
+    ClientPtr late = connectToServerPage(port);
+    QVERIFY(late);
+    late->write("NG");
+    QCOMPARE(loopback::readFor(late.get(), 1, 400), QByteArray());
+}
+
+void TestNetTabs::clientAnswersTheServer()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(loopback::address(), 0));
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    answerWith(clientPage(), "tcpClient", {answerRule("login: ", "root\\r")});
+    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
+    QTest::mouseClick(child<QPushButton>(clientPage(), "tcp_client_link"), Qt::LeftButton);
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    peer->write("Welcome\r\nlogin: ");
+    QCOMPARE(loopback::readFor(peer.get(), 5), QByteArray("root\r"));
+    QCOMPARE(loopback::readFor(peer.get(), 1, 300), QByteArray());
+    QTRY_VERIFY(paragraphs(log).contains(QStringLiteral("[自动应答 1] 收到 login: ，回复 root\\r")));
+}
+
+void TestNetTabs::udpAnswersTheSender()
+{
+    answerWith(udpPage(), "udp", {answerRule("WHO", "ME")});
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QUdpSocket asker, other;
+    QVERIFY(asker.bind(loopback::address(), 0) && other.bind(loopback::address(), 0));
+    // Each sender is a stream of its own: halves from two senders make no match.
+    asker.writeDatagram("W", loopback::address(), port);
+    other.writeDatagram("HO", loopback::address(), port);
+    QCOMPARE(loopback::readDatagrams(&other, 1, 300), QList<QByteArray>());
+    asker.writeDatagram("HO", loopback::address(), port);
+    QCOMPARE(loopback::readDatagrams(&asker, 1), QList<QByteArray>{"ME"});
+    QCOMPARE(loopback::readDatagrams(&other, 1, 200), QList<QByteArray>());
+}
+
+void TestNetTabs::pagesAnsweringEachOtherStayWithinTheBound()
+{
+    // Two windows' UDP pages that answer each other's every datagram, as fast as loopback goes.
+    NetTab second;
+    QWidget *otherPage = second.udpTab();
+    const quint16 portA = loopback::freeUdpPort();
+    quint16 portB = loopback::freeUdpPort();
+    while (portB == portA)
+        portB = loopback::freeUdpPort();
+    AnswerPanel *a = answerWith(udpPage(), "udp", {answerRule("PING", "PING")});
+    AnswerPanel *b = answerWith(otherPage, "udp", {answerRule("PING", "PING")});
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(portA);
+    child<QSpinBox>(otherPage, "udp_port_c")->setValue(portB);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(otherPage, "udp_link"), Qt::LeftButton);
+    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(portB);
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("PING");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+
+    // The rally runs into the bound within a second, and ends there: a dropped reply is not sent.
+    QTRY_VERIFY_WITH_TIMEOUT(a->droppedReplies() + b->droppedReplies() >= 1, 3000);
+    QTest::qWait(300);
+    const qint64 atB = m_net->udpTab()->receivedDatagrams(); // what B sent to A
+    const qint64 atA = static_cast<UdpTab *>(otherPage)->receivedDatagrams();
+    QVERIFY2(atB <= AnswerPanel::kRepliesPerSecond && atA <= AnswerPanel::kRepliesPerSecond + 1,
+             qPrintable(QStringLiteral("%1 %2").arg(atA).arg(atB)));
+    QVERIFY(atA + atB >= 2 * AnswerPanel::kRepliesPerSecond - 1);
+    // The drop is told once the second is over.
+    auto *logA = child<QTextEdit>(udpPage(), "txtDataUdp");
+    auto *logB = child<QTextEdit>(otherPage, "txtDataUdp");
+    const QString dropped = QStringLiteral("[自动应答] 每秒最多回复 100 次：1 个回复已丢弃");
+    QTRY_VERIFY_WITH_TIMEOUT(paragraphs(logA).contains(dropped) || paragraphs(logB).contains(dropped), 2000);
+    QCOMPARE(loopback::readDatagrams(m_net->udpTab()->socket(), 1, 300), QList<QByteArray>());
 }
 
 QTEST_MAIN(TestNetTabs)

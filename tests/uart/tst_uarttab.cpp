@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boardlistener.h"
+#include "common/answerpanel.h"
 #include "common/checksum.h"
 #include "common/conversions.h"
+#include "common/hexinputmarker.h"
 #include "common/receiveview.h"
 #include "common/settingsstore.h"
 #include "ptyboard.h"
@@ -24,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -70,8 +73,12 @@ private slots:
     void fileSend_data();
     void fileSend();
     void chooseSendFile();
+    void autoAnswer();
+    void autoAnswerNeverAnswersItself();
+    void autoAnswerRemembered();
 
 private:
+    AnswerPanel *answers() { return child<AnswerPanel>("uart_answerPanel"); }
     void openPort();
     void closePort();
     bool isOpen() { return m_tab->portGroup()->isOpen(); }
@@ -236,7 +243,8 @@ void TestUartTab::formAndPortControls()
     auto *tabs = child<QTabWidget>("tabWidget_2");
     QCOMPARE(tabs->tabShape(), QTabWidget::Triangular);
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->tabText(3), QStringLiteral("自动应答"));
     QCOMPARE(tabs->tabText(0), QStringLiteral("单项发送"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("多项发送"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("发送文件"));
@@ -1097,6 +1105,112 @@ void TestUartTab::chooseSendFile()
         QCOMPARE(r.text, QStringLiteral("所有文件(*.*)"));
         QCOMPARE(r.directory, QCoreApplication::applicationDirPath());
     }
+}
+
+static AnswerRule answerRule(const QString &pattern, const QString &reply, int delayMs = 0, bool once = false)
+{
+    AnswerRule r;
+    r.pattern = pattern;
+    r.reply = reply;
+    r.delayMs = delayMs;
+    r.once = once;
+    return r;
+}
+
+void TestUartTab::autoAnswer()
+{
+    auto *table = child<QTableWidget>("uart_answerTable");
+    QCOMPARE(table->columnCount(), 5);
+    const QStringList headers{"启用", "收到", "回复", "延时ms", "仅一次"};
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(table->horizontalHeaderItem(c)->text(), headers[c]);
+    openPort();
+    // The reply is exactly the rule's bytes: no new line, no checksum, but the echo and the counter.
+    child<QCheckBox>("uart_sendnewline_ck")->setChecked(true);
+    child<QComboBox>("uart_checksumBox")->setCurrentIndex(1);
+    child<QCheckBox>("uart_echo")->setChecked(true);
+    answers()->addRule(answerRule("Hit any key", "\\r"));
+    answers()->addRule(answerRule("/RING\\d/", "ATA\\r\\n"));
+    answers()->addRule(answerRule("hex:AA 55", "hex:01 02", 300, true));
+    // Off until switched on.
+    boardSends("Hit any key");
+    QCOMPARE(m_board->readFor(200), QByteArray());
+    child<QCheckBox>("uart_answerCheck")->setChecked(true);
+
+    // Split between two reads, it is answered once.
+    boardSends("Hit a");
+    QTest::qWait(50);
+    boardSends("ny key to stop\r\n");
+    QCOMPARE(m_board->read(1), QByteArray("\r"));
+    QTRY_VERIFY(shown().contains("[自动应答 1] 收到 Hit any key，回复 \\r"));
+    QCOMPARE(m_tab->sentCount(), 1u);
+
+    boardSends("RING2");
+    QCOMPARE(m_board->read(5), QByteArray("ATA\r\n"));
+    QTRY_VERIFY2(shown().contains("RING2\n[自动应答 2] 收到 /RING\\d/，回复 ATA\\r\\n\nATA"),
+                 qPrintable(shown()));
+
+    // Delayed, and only once: the rule unticks itself.
+    QElapsedTimer clock;
+    clock.start();
+    boardSends("\xAA\x55");
+    QCOMPARE(m_board->read(2), QByteArray("\x01\x02"));
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(table->item(2, 0)->checkState(), Qt::Unchecked);
+    boardSends("\xAA\x55");
+    QCOMPARE(m_board->readFor(500), QByteArray());
+
+    // A rule edited in the table takes effect at once.
+    table->item(0, 2)->setText("hex:59");
+    boardSends("Hit any key");
+    QCOMPARE(m_board->read(1), QByteArray("Y"));
+
+    // Fields that cannot be used as typed are marked as a hex send box marks them, with the reason.
+    answers()->addRule(answerRule("/a(/", "hex:41 4G"));
+    const int row = table->rowCount() - 1;
+    QVERIFY(table->item(row, 1)->toolTip().startsWith(QStringLiteral("正则表达式有误")));
+    QCOMPARE(table->item(row, 2)->background().color(), HexInputMarker::unsentFormat().background().color());
+    QVERIFY(table->item(row, 2)->toolTip().startsWith(QStringLiteral("将发送1个字节。")));
+    QVERIFY(table->item(0, 1)->toolTip().isEmpty());
+    QCOMPARE(table->item(0, 2)->background().style(), Qt::NoBrush);
+}
+
+void TestUartTab::autoAnswerNeverAnswersItself()
+{
+    openPort();
+    child<QCheckBox>("uart_echo")->setChecked(true);
+    child<QCheckBox>("uart_revecho")->setChecked(true);
+    child<QCheckBox>("uart_answerCheck")->setChecked(true);
+    answers()->addRule(answerRule("PING", "PING"));
+    boardSends("PING");
+    // The bytes sent back and the reply, and then nothing: neither is matched again.
+    QCOMPARE(m_board->read(8), QByteArray("PINGPING"));
+    QCOMPARE(m_board->readFor(400), QByteArray());
+    QCOMPARE(answers()->droppedReplies(), 0u);
+}
+
+void TestUartTab::autoAnswerRemembered()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pelmora.conf");
+    const QVector<AnswerRule> rules{answerRule("/OK\\d+/", "hex:0D 0A", 25, true),
+                                    answerRule("a,\"b\"", "中\\t")};
+    {
+        SettingsStore store(file);
+        UartTab tab(m_lists, &store);
+        auto *panel = tab.findChild<AnswerPanel *>("uart_answerPanel");
+        panel->setRules(rules);
+        panel->table()->item(1, 0)->setCheckState(Qt::Unchecked);
+        tab.findChild<QCheckBox *>("uart_answerCheck")->setChecked(true);
+        QVERIFY(store.save());
+    }
+    SettingsStore store(file);
+    delete m_tab;
+    m_tab = new UartTab(m_lists, &store);
+    QVERIFY(child<QCheckBox>("uart_answerCheck")->isChecked());
+    QVector<AnswerRule> expected = rules;
+    expected[1].enabled = false;
+    QCOMPARE(answers()->rules(), expected);
 }
 
 QTEST_MAIN(TestUartTab)

@@ -2,9 +2,11 @@
 #include "tools/car/cartab.h"
 #include "ui_cartab.h"
 
+#include "common/filepaths.h"
 #include "common/filesave.h"
 #include "common/settingsstore.h"
 #include "serial/serialportgroup.h"
+#include "tools/car/capturereplay.h"
 #include "tools/car/carexport.h"
 #include "tools/car/carimage.h"
 #include "tools/car/carscopepage.h"
@@ -43,6 +45,9 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     car_set_port_controls(false);
     connect(m_portGroup, &SerialPortGroup::received, this, &CarTab::car_read);
     connect(m_portGroup, &SerialPortGroup::portStateChanged, this, &CarTab::onPortStateChanged);
+    m_replay = new CaptureReplay(this);
+    connect(m_replay, &CaptureReplay::data, this, &CarTab::car_read);
+    connect(m_replay, &CaptureReplay::finished, this, [this] { endReplay(tr("回放结束")); });
 
     ui->car_imgBox->clear();
     ui->car_imgBox->addItem(tr("二值化图像"));
@@ -79,10 +84,13 @@ CarTab::CarTab(PortLists *lists, SettingsStore *store, QWidget *parent)
         });
     s.add("page", ui->tabWidget);
     s.add("input", ui->car_inputBox);
+    s.add("replayFile", ui->car_replayFile);
+    s.add("replayRate", ui->car_replayRate);
 }
 
 CarTab::~CarTab()
 {
+    m_replay->stop();
     delete ui;
 }
 
@@ -120,10 +128,59 @@ void CarTab::car_read(const QByteArray &data)
 
 void CarTab::onPortStateChanged(bool open)
 {
+    ui->car_replayButton->setEnabled(!open);
     if (open)
         openSteps();
     else
         closeSteps();
+}
+
+void CarTab::on_car_replayBrowse_clicked()
+{
+    const QString path = chooseFileToOpen(tr("所有文件(*.*)"));
+    if (!path.isEmpty())
+        ui->car_replayFile->setText(shownPath(path));
+}
+
+void CarTab::on_car_replayButton_clicked()
+{
+    if (m_replay->isRunning())
+        endReplay(tr("回放已停止"));
+    else
+        startReplay();
+}
+
+void CarTab::startReplay()
+{
+    if (m_portGroup->isOpen())
+        return;
+    // The settings are taken as an open takes them, and the views start as after an open.
+    openSteps();
+    if (!m_replay->start(typedPath(ui->car_replayFile->text()), ui->car_replayRate->value())) {
+        closeSteps();
+        ui->car_replayStatus->setText(tr("打开文件失败：%1").arg(m_replay->errorString()));
+        return;
+    }
+    showReplaying(true);
+    ui->car_replayStatus->setText(tr("正在回放"));
+}
+
+void CarTab::endReplay(const QString &status)
+{
+    const qint64 played = m_replay->position();
+    m_replay->stop();
+    closeSteps();
+    showReplaying(false);
+    ui->car_replayStatus->setText(status + tr("：%1 字节").arg(played));
+}
+
+void CarTab::showReplaying(bool running)
+{
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->car_OpenCloseButton), static_cast<QWidget *>(ui->car_replayFile),
+          static_cast<QWidget *>(ui->car_replayBrowse), static_cast<QWidget *>(ui->car_replayRate)})
+        w->setEnabled(!running);
+    ui->car_replayButton->setText(running ? tr("停止回放") : tr("回放"));
 }
 
 CarSettings CarTab::readSettings() const

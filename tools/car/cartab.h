@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class CaptureReplay;
 class CarScopePage;
 class PortLists;
 class QLabel;
@@ -71,9 +72,15 @@ private slots:
     void on_car_ccd_img_sel_currentIndexChanged(int index);
     void on_car_image_save_clicked();
     void on_car_ccd_save_clicked();
+    void on_car_replayBrowse_clicked();
+    void on_car_replayButton_clicked();
 
 private:
     void onPortStateChanged(bool open);
+    // A capture goes through the decoder as if it came from the port, while the port is closed.
+    void startReplay();
+    void endReplay(const QString &status);
+    void showReplaying(bool running);
     // The settings as the form shows them now, read in one place.
     CarSettings readSettings() const;
     void openSteps();
@@ -122,4 +129,5 @@ private:
     };
     LastCcd m_lastCcd;
     CarSavePath m_savePath;
+    CaptureReplay *m_replay;
 };

@@ -2,6 +2,7 @@
 #include "tools/net/tcpclienttab.h"
 #include "ui_tcpclienttab.h"
 
+#include "common/answerpanel.h"
 #include "common/boundedwrite.h"
 #include "common/checksumbox.h"
 #include "common/findbar.h"
@@ -60,6 +61,23 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     fillChecksumBox(ui->tcpClient_checksumBox);
     s.add("checksum", ui->tcpClient_checksumBox);
     s.add("sendText", ui->tcp_client_textEdit);
+
+    m_answers = new AnswerPanel(QStringLiteral("tcpClient"), AnswerPanel::Look::Collapsible);
+    ui->tcp_client_areas->insertWidget(1, m_answers);
+    m_answers->remember(s);
+    connect(m_answers, &AnswerPanel::notice, this,
+            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes) {
+        if (tcpClientSocket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (!writeWithinBound(tcpClientSocket, bytes)) {
+            m_log->refusedSend(
+                NetLog::peerText(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort()));
+            return;
+        }
+        m_log->sent(NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort()),
+                    bytes, ui->ckHexReceiveClient->isChecked());
+    });
 }
 
 TcpClientTab::~TcpClientTab()
@@ -138,6 +156,7 @@ void TcpClientTab::connectionMade()
     // Within the click's wait or after it: an attempt that outlived the wait and has now succeeded
     // must be shown too, or the page would offer "连接" for a socket that is already connected.
     m_connectWait->stop();
+    m_answers->forget(QString()); // a new connection is a new stream
     enterConnectedState();
 }
 
@@ -154,6 +173,7 @@ void TcpClientTab::ClientReadData()
     const QByteArray bytes = tcpClientSocket->readAll();
     if (bytes.isEmpty())
         return;
+    m_answers->received(bytes);
     const QString head = NetLog::head(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort());
     m_log->received(head, bytes, ui->ckHexReceiveClient->isChecked(), true);
 }

@@ -4,6 +4,7 @@
 #include <QAbstractSocket>
 #include <QWidget>
 
+class AnswerPanel;
 class NetLog;
 class QTcpSocket;
 class QTimer;
@@ -44,6 +45,7 @@ private:
     Ui::TcpClientTab *ui;
     QTcpSocket *tcpClientSocket;
     NetLog *m_log;
+    AnswerPanel *m_answers;
     // The user asked to disconnect and the socket has not closed yet.
     bool m_disconnectAsked = false;
     // Runs while a disconnect click waits for the socket to close.

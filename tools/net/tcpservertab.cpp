@@ -2,6 +2,7 @@
 #include "tools/net/tcpservertab.h"
 #include "ui_tcpservertab.h"
 
+#include "common/answerpanel.h"
 #include "common/checksumbox.h"
 #include "common/findbar.h"
 #include "common/hexinputmarker.h"
@@ -42,6 +43,25 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     fillChecksumBox(ui->tcpServer_checksumBox);
     s.add("checksum", ui->tcpServer_checksumBox);
     s.add("sendText", ui->tcp_server_textEdit);
+
+    // A rule answers the client its match came from, as a send to that client.
+    m_answers = new AnswerPanel(QStringLiteral("tcpServer"), AnswerPanel::Look::Collapsible);
+    ui->tcp_server_areas->insertWidget(1, m_answers);
+    m_answers->remember(s);
+    connect(m_answers, &AnswerPanel::notice, this,
+            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes, const QString &source) {
+        const int index = ui->cboxClient->findData(source.toInt());
+        if (index < 1)
+            return; // gone meanwhile
+        if (!m_server->SendData(source.toInt(), bytes)) {
+            m_log->refusedSend(ui->cboxClient->itemText(index));
+            return;
+        }
+        const QString label = QStringLiteral(" To [%1] ").arg(ui->cboxClient->itemText(index));
+        m_log->sent(NetLog::head(GetLocalIP(), m_server->serverPort(), label), bytes,
+                    ui->ckHexReceiveServer->isChecked());
+    });
 }
 
 TcpServerTab::~TcpServerTab()
@@ -80,7 +100,7 @@ void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
 
 void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
 {
-    Q_UNUSED(clientID);
+    m_answers->forget(QString::number(clientID));
     m_log->notice(tr("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
     const int index =
         ui->cboxClient->findText(NetLog::peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -93,6 +113,7 @@ void TcpServerTab::ReadClientData(int clientID, QString IP, int Port)
     const QByteArray bytes = m_server->ReadAll(clientID);
     if (bytes.isEmpty())
         return;
+    m_answers->received(bytes, QString::number(clientID));
     m_log->received(NetLog::head(IP, Port, QStringLiteral("  ")), bytes, ui->ckHexReceiveServer->isChecked(),
                     false);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class AnswerPanel;
 class myTcpServer;
 class NetLog;
 
@@ -37,4 +38,5 @@ private:
     Ui::TcpServerTab *ui;
     myTcpServer *m_server;
     NetLog *m_log;
+    AnswerPanel *m_answers;
 };

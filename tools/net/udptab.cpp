@@ -2,6 +2,7 @@
 #include "tools/net/udptab.h"
 #include "ui_udptab.h"
 
+#include "common/answerpanel.h"
 #include "common/checksumbox.h"
 #include "common/findbar.h"
 #include "common/hexinputmarker.h"
@@ -57,6 +58,20 @@ UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     fillChecksumBox(ui->udp_checksumBox);
     s.add("checksum", ui->udp_checksumBox);
     s.add("sendText", ui->udp_textEdit);
+
+    // Each sender is a stream of its own, and a rule answers the sender of the datagram that matched.
+    m_answers = new AnswerPanel(QStringLiteral("udp"), AnswerPanel::Look::Collapsible);
+    ui->udp_areas->insertWidget(1, m_answers);
+    m_answers->remember(s);
+    connect(m_answers, &AnswerPanel::notice, this,
+            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes, const QString &source) {
+        const int space = source.indexOf(QLatin1Char(' '));
+        udpSocket->writeDatagram(bytes, QHostAddress(source.mid(space + 1)),
+                                 quint16(source.left(space).toUInt()));
+        m_log->sent(NetLog::head(GetLocalIP(), udpSocket->localPort()), bytes,
+                    ui->ckHexReceiveUdp->isChecked(), false);
+    });
 }
 
 UdpTab::~UdpTab()
@@ -123,6 +138,8 @@ void UdpTab::readPass()
         bytes += data.size();
         if (data.isEmpty())
             continue;
+        m_answers->received(data, QString::number(datagram.senderPort()) + QLatin1Char(' ') +
+                                      datagram.senderAddress().toString());
         if (datagram.senderPort() != lastPort || datagram.senderAddress() != lastSender) {
             lastSender = datagram.senderAddress();
             lastPort = datagram.senderPort();

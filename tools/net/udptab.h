@@ -6,6 +6,7 @@
 #include <QAbstractSocket>
 #include <QWidget>
 
+class AnswerPanel;
 class QTimer;
 class QUdpSocket;
 
@@ -55,6 +56,7 @@ private:
     Ui::UdpTab *ui;
     QUdpSocket *udpSocket;
     NetLog *m_log;
+    AnswerPanel *m_answers;
     QTimer *m_nextPass;
     // Datagrams read while the area still held back the last batch. The notice that stands for the
     // dropped ones needs a place of its own in the area.

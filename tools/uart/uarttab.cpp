@@ -2,6 +2,7 @@
 #include "tools/uart/uarttab.h"
 #include "ui_uarttab.h"
 
+#include "common/answerpanel.h"
 #include "common/checksumbox.h"
 #include "common/conversions.h"
 #include "common/dialogs.h"
@@ -81,6 +82,17 @@ UartTab::UartTab(PortLists *lists, SettingsStore *settings, QWidget *parent)
         // Read just now: the time stamps take this as the bytes' arrival.
         m_display->show(chunk, ui->uart_recvHex_ck->isChecked(), QDateTime::currentDateTime());
     });
+    // Replies go out as a send of the tab; what is sent or sent back is never matched.
+    m_answers = new AnswerPanel(QStringLiteral("uart"), AnswerPanel::Look::Page);
+    ui->tabWidget_2->addTab(m_answers, tr("自动应答"));
+    connect(m_portGroup, &SerialPortGroup::received, m_answers,
+            [this](const QByteArray &chunk) { m_answers->received(chunk); });
+    connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes) {
+        if (m_portGroup->isOpen())
+            writeCounted(bytes);
+    });
+    connect(m_answers, &AnswerPanel::notice, this,
+            [this](const QString &text) { m_display->showNotice(text); });
     connect(ui->uart_timestampCheck, &QCheckBox::toggled, this,
             [this](bool on) { m_display->setTimeStamps(on); });
     connect(ui->uart_ansiCheck, &QCheckBox::toggled, this,
@@ -131,6 +143,7 @@ void UartTab::remember(SettingsStore *store)
     s.add("sendFile", ui->uart_sendfileEdit);
     s.add("fileChunkBytes", ui->uart_file_everynum);
     s.add("filePauseMs", ui->uart_file_everytime);
+    m_answers->remember(s);
     s.add("sendPage", ui->tabWidget_2);
     m_display->view()->findBar()->remember(s, QStringLiteral("find"));
 }
@@ -159,6 +172,7 @@ void UartTab::uart_set_port_controls(bool open)
     // A paced file send keeps its button off until it has finished.
     ui->uart_sendfile->setEnabled(open && !m_sendingFile);
     m_display->restart();
+    m_answers->forget(QString());
     if (!open)
         m_display->view()->flush();
 }

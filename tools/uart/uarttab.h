@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class AnswerPanel;
 class LineControls;
 class PortLists;
 class QCheckBox;
@@ -124,5 +125,6 @@ private:
     ReceiveRecorder *m_recorder;
     QFile m_sendFile;
     Sequencer *m_filePacer;
+    AnswerPanel *m_answers;
     bool m_sendingFile = false;
 };
