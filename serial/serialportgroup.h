@@ -78,6 +78,10 @@ private:
     void setControls(bool open);
     void onRemovalNotice(const PortInfo &info);
     void open(bool automatic);
+    void opened();
+    void failed(bool automatic);
+    // A remote port is being opened: the widgets wait, the button can end the attempt.
+    void showOpening();
     void close();
     void readWaiting();
     void takeBaudRate(const QString &text);
@@ -93,4 +97,5 @@ private:
     QString m_remembered;
     QString m_openLocation;
     bool m_lost = false;
+    bool m_openingAutomatically = false;
 };
