@@ -65,6 +65,8 @@ bool Ser2NetServer::start(const QList<Line> &lines)
                 "\n  accepter: " + (l.rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") + "127.0.0.1," +
                 QByteArray::number(l.port) + "\n  connector: serialdev," + QFile::encodeName(l.device) +
                 ",115200n81,local\n";
+        if (!l.options.isEmpty())
+            yaml += "  options:\n    " + l.options.join(QStringLiteral("\n    ")).toUtf8() + "\n";
     }
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);

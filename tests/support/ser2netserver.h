@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A real ser2net (4.x) on 127.0.0.1, serving devices of the test (the slave side of a pty board)
@@ -17,6 +18,8 @@ public:
         QString device;
         bool rfc2217 = true;
         quint16 port = 0; // 0: a free one is chosen
+        // ser2net's connection options, "name: value" each, such as "chardelay: false".
+        QStringList options = {};
     };
 
     ~Ser2NetServer();
