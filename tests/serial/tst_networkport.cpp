@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ports on another machine (rfc2217:// and socket://) against a real ser2net, whose device is the
 // slave side of a pty board of the test: what the program sends and asks for is seen on the line.
+#include "common/settingsstore.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "ser2netserver.h"
@@ -8,6 +9,7 @@
 #include "serial/portlists.h"
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
+#include "tools/gsm/gsmtab.h"
 #include "tools/uart/uarttab.h"
 
 #include <QCheckBox>
@@ -125,6 +127,7 @@ private slots:
     void failuresSayWhy();
     void serialAssistantWorksThroughARemotePort();
     void droppedConnectionIsARemovalAndReopens();
+    void typedNamesAreRememberedAndOfferedAgain();
 
 private:
     QTemporaryDir m_dir;
@@ -366,6 +369,57 @@ void TestNetworkPort::droppedConnectionIsARemovalAndReopens()
     QVERIFY(m_board->write("back"));
     auto *area = tab.findChild<QPlainTextEdit *>(QStringLiteral("uart_recvEdit"));
     QTRY_VERIFY(area->toPlainText().contains(QLatin1String("back")));
+}
+
+void TestNetworkPort::typedNamesAreRememberedAndOfferedAgain()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pelmora.conf"));
+    const QString typo = QStringLiteral("rfc2217://127.0.0.1:%1").arg(Ser2NetServer::freePort());
+    // A board for each port opened: ser2net lets a device go a moment after its client has gone.
+    PtyBoard b0(dir.filePath(QStringLiteral("b0"))), b1(dir.filePath(QStringLiteral("b1"))),
+        b2(dir.filePath(QStringLiteral("b2")));
+    QVERIFY(b0.plug() && b1.plug() && b2.plug());
+    Ser2NetServer server;
+    QVERIFY2(server.start({{b0.path(), true}, {b1.path(), false}, {b2.path(), true}}),
+             qPrintable(server.error()));
+    {
+        SettingsStore store(file);
+        PortLists lists;
+        UartTab uart(&lists, &store);
+        GsmTab gsm(&lists, &store);
+        auto *uartBox = uart.findChild<QComboBox *>(QStringLiteral("uart_portBox"));
+        auto *gsmBox = gsm.findChild<QComboBox *>(QStringLiteral("gsm_portBox"));
+        QVERIFY(gsmBox->isEditable());
+        // A name that did not open is not offered.
+        uartBox->setEditText(typo);
+        uart.findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
+        QTRY_COMPARE(m_dialogs->messages().size(), 1);
+        QCOMPARE(uartBox->findText(typo), -1);
+        for (int line : {1, 0}) {
+            uartBox->setEditText(server.url(line));
+            uart.findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
+            QTRY_VERIFY(uart.portGroup()->isOpen());
+            uart.portGroup()->toggle();
+        }
+        gsmBox->setEditText(server.url(2));
+        gsm.findChild<QPushButton *>(QStringLiteral("gsm_OpenCloseButton"))->click();
+        QTRY_VERIFY(gsm.portGroup()->isOpen());
+        QVERIFY(store.save());
+    }
+    SettingsStore store(file);
+    PortLists lists;
+    UartTab uart(&lists, &store);
+    GsmTab gsm(&lists, &store);
+    auto *uartBox = uart.findChild<QComboBox *>(QStringLiteral("uart_portBox"));
+    auto *gsmBox = gsm.findChild<QComboBox *>(QStringLiteral("gsm_portBox"));
+    // Each list offers its own, the last one used first and chosen.
+    QCOMPARE(uartBox->currentText(), server.url(0));
+    QVERIFY(uartBox->findText(server.url(0)) < uartBox->findText(server.url(1)));
+    QCOMPARE(uartBox->findText(typo), -1);
+    QCOMPARE(gsmBox->currentText(), server.url(2));
+    QCOMPARE(gsmBox->findText(server.url(0)), -1);
+    QVERIFY(gsmBox->toolTip().contains(QLatin1String("127.0.0.1")));
 }
 
 int main(int argc, char **argv)
