@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,39 @@ double receive(const QString &portName, PtyBoard &board, const QByteArray &data,
     return complete ? seconds : 0;
 }
 
+// Seconds a plain blocking read loop on a TCP connection to ser2net's raw port took for total
+// bytes: what ser2net and the pty deliver on this machine at all, with no program behind.
+double bareTcp(quint16 port, PtyBoard &board, const QByteArray &data, qint64 total)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    // ser2net opens the device once the connection is there; bytes written before would be lost.
+    waitProcessingEvents(300);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 got = 0;
+    {
+        PtyWriter writer(board.masterFd(), data, total);
+        static char buf[1 << 16];
+        while (got < total) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    ::close(fd);
+    return got >= total ? seconds : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,8 +134,10 @@ int main(int argc, char **argv)
     };
     for (const bool binary : {false, true}) {
         const QByteArray data = sampleData(binary);
-        Way ways[] = {
-            {"local pty", board.path()}, {"rfc2217://", server.url(0)}, {"socket://", server.url(1)}};
+        Way ways[] = {{"local pty", board.path()},
+                      {"rfc2217://", server.url(0)},
+                      {"socket://", server.url(1)},
+                      {"rfc2217:// (ser2net defaults)", server.url(2)}};
         for (int round = 0; round < rounds; ++round) {
             for (Way &w : ways) {
                 const double s = receive(w.port, board, data, total, binary);
@@ -110,11 +148,19 @@ int main(int argc, char **argv)
                 board.readFor(50);
             }
         }
+        double ceiling = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const double t = bareTcp(server.port(1), board, data, total);
+            ceiling = ceiling > 0 && t > 0 ? qMin(ceiling, t) : qMax(ceiling, t);
+            board.readFor(300);
+        }
         std::printf("%s, %.0f MB, best of %d, shown as %s:\n", binary ? "every byte value" : "log text",
                     total / 1e6, rounds, binary ? "hex" : "text");
         for (const Way &w : ways)
             std::printf("  %-30s %7.2f MB/s  (%5.1f %% of the local pty)\n", w.name, total / 1e6 / w.best,
                         100.0 * ways[0].best / w.best);
+        std::printf("  %-30s %7.2f MB/s  (a plain read loop on ser2net's raw port, no window)\n",
+                    "ser2net's own ceiling", ceiling > 0 ? total / 1e6 / ceiling : 0.0);
         std::fflush(stdout);
     }
     return 0;
