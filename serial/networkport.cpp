@@ -114,11 +114,6 @@ void NetworkPort::becomeOpen()
 {
     m_deadline->stop();
     m_state = State::Open;
-    if (carriesSettings()) {
-        setSettings(m_wanted);
-        // Every change of the four incoming lines is to be reported.
-        send(TelnetCodec::byteCommand(TelnetCodec::SetModemStateMask, 0xFF));
-    }
     emit opened();
     if (!m_held.isEmpty())
         emit readyRead();
@@ -220,11 +215,22 @@ void NetworkPort::readSocket()
             fail(tr("%1:%2拒绝了RFC 2217（Telnet的COM-PORT选项）。").arg(m_name.host).arg(m_name.port));
             return;
         }
-        if (m_codec.comPort() == TelnetCodec::ComPortState::Accepted)
-            becomeOpen();
+        // The settings go out once the server takes the option; the port is open when the server
+        // has answered the first of them. ser2net takes the option before it opens the device,
+        // and when the device cannot be opened it says why and hangs up instead of answering.
+        if (m_codec.comPort() == TelnetCodec::ComPortState::Accepted && !m_sentAny) {
+            sendSettings(m_wanted);
+            // Every change of the four incoming lines is to be reported.
+            send(TelnetCodec::byteCommand(TelnetCodec::SetModemStateMask, 0xFF));
+        }
     }
-    for (const TelnetCodec::Report &r : qAsConst(reports))
+    for (const TelnetCodec::Report &r : qAsConst(reports)) {
         takeReport(r);
+        if (m_state == State::Negotiating && r.command == TelnetCodec::SetBaudRate)
+            becomeOpen();
+        if (m_state == State::Closed)
+            return;
+    }
     if (m_state == State::Open && m_held.size() > before)
         emit readyRead();
 }
@@ -260,8 +266,12 @@ qint64 NetworkPort::bytesToWrite() const
 void NetworkPort::setSettings(const PortSettings &s)
 {
     m_wanted = s;
-    if (!isOpen() || !carriesSettings())
-        return;
+    if (isOpen() && carriesSettings())
+        sendSettings(s);
+}
+
+void NetworkPort::sendSettings(const PortSettings &s)
+{
     const bool all = !m_sentAny;
     QByteArray out;
     if (all || s.baudRate != m_sent.baudRate)

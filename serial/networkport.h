@@ -18,7 +18,8 @@ class QTimer;
 // up, the connection made and, for RFC 2217, the option negotiated), so open() only starts it and
 // opened() or openFailed() follows; nothing waits meanwhile.
 //
-// Over RFC 2217 the settings are sent when the port opens and again when one changes; DTR, RTS and
+// Over RFC 2217 the settings are sent as soon as the server takes the COM-PORT option, and the port
+// is open once the server has confirmed the rate; they are sent again when one changes; DTR, RTS and
 // BREAK go out with SET-CONTROL, and the server's answer is checked: a change the server does not
 // confirm within kConfirmMs (ser2net over a device without modem lines says nothing) is reported
 // with notConfirmed(), and the port goes on. The incoming lines come from NOTIFY-MODEMSTATE. A raw
@@ -86,6 +87,8 @@ private:
     void onTimeout();
     void readSocket();
     void becomeOpen();
+    // Sends what differs from the settings last sent (all of them the first time).
+    void sendSettings(const PortSettings &settings);
     void fail(const QString &reason);
     void takeReport(const TelnetCodec::Report &report);
     void takeControlAnswer(quint8 value);

@@ -141,8 +141,10 @@ void TestNetworkPort::init()
     m_board = new PtyBoard(m_dir.filePath(QStringLiteral("board")));
     QVERIFY(m_board->plug());
     m_server = new Ser2NetServer;
-    // Line 0 over RFC 2217, line 1 raw, both to the same board.
-    QVERIFY2(m_server->start({{m_board->path(), true}, {m_board->path(), false}}),
+    // Line 0 over RFC 2217, line 1 raw, both to the same board; line 2 to a device that is not there.
+    QVERIFY2(m_server->start({{m_board->path(), true},
+                              {m_board->path(), false},
+                              {m_dir.filePath(QStringLiteral("absent")), true}}),
              qPrintable(m_server->error()));
     m_dialogs = new ScriptedDialogs;
 }
@@ -275,6 +277,9 @@ void TestNetworkPort::failuresSayWhy_data()
     QTest::newRow("no answer") << QStringLiteral("rfc2217://127.0.0.1:%1") << QStringLiteral("超时");
     // ser2net's raw port: no Telnet answer ever comes.
     QTest::newRow("not RFC 2217") << QStringLiteral("rfc2217://127.0.0.1:%2") << QStringLiteral("RFC 2217");
+    // ser2net takes the option, cannot open its device, says why and hangs up.
+    QTest::newRow("device missing on the server")
+        << QStringLiteral("rfc2217://127.0.0.1:%3") << QStringLiteral("Device open failure");
     QTest::newRow("no port") << QStringLiteral("rfc2217://127.0.0.1")
                              << QStringLiteral("rfc2217://主机:端口");
     QTest::newRow("bad IPv6") << QStringLiteral("socket://[::zz]:4000") << QStringLiteral("[::1]");
@@ -286,7 +291,8 @@ void TestNetworkPort::failuresSayWhy()
     QFETCH(QString, reason);
     SilentListener silent;
     name = name.replace(QLatin1String("%1"), QString::number(silent.port()))
-               .replace(QLatin1String("%2"), QString::number(m_server->port(1)));
+               .replace(QLatin1String("%2"), QString::number(m_server->port(1)))
+               .replace(QLatin1String("%3"), QString::number(m_server->port(2)));
     SerialPort port;
     QVERIFY(!openAndWait(port, name, NetworkPort::kConnectTimeoutMs + 3000));
     QVERIFY(!port.isOpen() && !port.isOpening());
