@@ -128,6 +128,7 @@ private slots:
     void serialAssistantWorksThroughARemotePort();
     void droppedConnectionIsARemovalAndReopens();
     void typedNamesAreRememberedAndOfferedAgain();
+    void connectingCanBeCancelled();
 
 private:
     QTemporaryDir m_dir;
@@ -426,6 +427,35 @@ void TestNetworkPort::typedNamesAreRememberedAndOfferedAgain()
     QCOMPARE(gsmBox->currentText(), server.url(2));
     QCOMPARE(gsmBox->findText(server.url(0)), -1);
     QVERIFY(gsmBox->toolTip().contains(QLatin1String("127.0.0.1")));
+}
+
+void TestNetworkPort::connectingCanBeCancelled()
+{
+    SilentListener silent;
+    PortLists lists;
+    UartTab uart(&lists);
+    auto *box = uart.findChild<QComboBox *>(QStringLiteral("uart_portBox"));
+    auto *button = uart.findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"));
+    auto *send = uart.findChild<QPushButton *>(QStringLiteral("uart_sendButton"));
+    QSignalSpy states(uart.portGroup(), &SerialPortGroup::portStateChanged);
+    box->setEditText(QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.port()));
+    button->click();
+    // Connecting: nothing of the open port yet, the settings wait, the button ends the attempt.
+    QVERIFY(uart.portGroup()->port()->isOpening());
+    QCOMPARE(button->text(), QStringLiteral("取消连接"));
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(states.count(), 0);
+    QTest::qWait(300);
+    button->click();
+    QVERIFY(!uart.portGroup()->port()->isOpening());
+    QVERIFY(!uart.portGroup()->isOpen());
+    QCOMPARE(button->text(), QStringLiteral("打开串口"));
+    QVERIFY(box->isEnabled());
+    // No late word of the attempt that was ended.
+    QTest::qWait(NetworkPort::kConnectTimeoutMs + 500);
+    QVERIFY(m_dialogs->messages().isEmpty());
+    QVERIFY(!uart.portGroup()->isOpen());
 }
 
 int main(int argc, char **argv)
