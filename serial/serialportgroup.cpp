@@ -178,23 +178,21 @@ bool SerialPortGroup::isOpen() const
 
 void SerialPortGroup::setControls(bool open)
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_w.portBox), static_cast<QWidget *>(m_w.baudRateBox),
-                       static_cast<QWidget *>(m_w.dataBitsBox), static_cast<QWidget *>(m_w.parityBox),
-                       static_cast<QWidget *>(m_w.stopBitsBox)})
-        w->setEnabled(!open);
-    m_w.openCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
+    showPortWidgets(open ? Shown::Open : Shown::Closed);
     emit portStateChanged(open);
     emit tickNeeded();
 }
 
-void SerialPortGroup::showOpening()
+void SerialPortGroup::showPortWidgets(Shown state)
 {
     for (QWidget *w : {static_cast<QWidget *>(m_w.portBox), static_cast<QWidget *>(m_w.baudRateBox),
                        static_cast<QWidget *>(m_w.dataBitsBox), static_cast<QWidget *>(m_w.parityBox),
                        static_cast<QWidget *>(m_w.stopBitsBox)})
-        w->setEnabled(false);
-    // The button ends the attempt, as it would close the open port.
-    m_w.openCloseButton->setText(tr("取消连接"));
+        w->setEnabled(state == Shown::Closed);
+    // While a remote port is being opened the button ends the attempt, as it would close the port.
+    m_w.openCloseButton->setText(state == Shown::Open      ? tr("关闭串口")
+                                 : state == Shown::Opening ? tr("取消连接")
+                                                           : tr("打开串口"));
 }
 
 bool SerialPortGroup::needsTick() const
@@ -205,8 +203,11 @@ bool SerialPortGroup::needsTick() const
 void SerialPortGroup::toggle()
 {
     if (m_port->isOpening()) {
+        // The attempt ends; the tab, which never heard of it, hears nothing now either.
         m_lost = false;
-        close();
+        m_port->close();
+        showPortWidgets(Shown::Closed);
+        emit tickNeeded();
         return;
     }
     if (isOpen()) {
@@ -259,7 +260,7 @@ void SerialPortGroup::open(bool automatic)
         return;
     }
     if (m_port->isOpening()) {
-        showOpening();
+        showPortWidgets(Shown::Opening);
         return;
     }
     failed(automatic);
@@ -283,9 +284,10 @@ void SerialPortGroup::failed(bool automatic)
 {
     const QString name = m_port->portName();
     m_pollTimer->stop();
-    // The widgets of a remote attempt come back; a local port never left them.
+    // The widgets of a remote attempt come back (the tab never heard of it); a local port never
+    // left them.
     if (m_port->isRemote())
-        setControls(false);
+        showPortWidgets(Shown::Closed);
     // A failing automatic attempt repeats every second; it stays silent so boxes never pile up.
     if (automatic)
         return;

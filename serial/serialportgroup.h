@@ -80,8 +80,9 @@ private:
     void open(bool automatic);
     void opened();
     void failed(bool automatic);
-    // A remote port is being opened: the widgets wait, the button can end the attempt.
-    void showOpening();
+    enum class Shown { Closed, Opening, Open };
+    // The port widgets and the button's caption; a remote port being opened shows Opening.
+    void showPortWidgets(Shown state);
     void close();
     void readWaiting();
     void takeBaudRate(const QString &text);

@@ -452,6 +452,7 @@ void TestNetworkPort::connectingCanBeCancelled()
     QVERIFY(!uart.portGroup()->isOpen());
     QCOMPARE(button->text(), QStringLiteral("打开串口"));
     QVERIFY(box->isEnabled());
+    QCOMPARE(states.count(), 0);
     // No late word of the attempt that was ended.
     QTest::qWait(NetworkPort::kConnectTimeoutMs + 500);
     QVERIFY(m_dialogs->messages().isEmpty());
