@@ -62,6 +62,10 @@ LineControls::LineControls(const Widgets &widgets, SerialPortGroup *group)
     connect(m_port, &SerialPort::linesUnreadable, this, [this](const QString &reason) {
         refused(QStringLiteral("read"), tr("读取控制线状态失败：%1").arg(reason));
     });
+    // A remote port's server that does not confirm a change: the line did not follow.
+    connect(m_port, &SerialPort::lineNotConfirmed, this, [this](const QString &line) {
+        refused(line, tr("设置%1失败：%2").arg(line, tr("远端没有确认这个改变")));
+    });
     m_w.status->clear();
     m_w.status->setToolTip(QString());
     m_w.status->hide();

@@ -28,7 +28,9 @@ class SettingsGroup;
 //   they go out when the port closes.
 // - An operation the driver refuses (a pseudo terminal has no lines at all) is said on the status
 //   line, with the system's reason, once per opening and kind of operation, and not on every
-//   poll; data, sends and the other settings go on working. A non-modal line, as the lamps'
+//   poll; data, sends and the other settings go on working. The same goes for a change the server
+//   of a remote port does not confirm (ser2net over a device without modem lines does not), and
+//   for a raw TCP port, which has no lines. A non-modal line, as the lamps'
 //   refusal comes with every opening of such a port, where a message box would only be in the way.
 class LineControls : public QObject
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/portenumerator.h"
 
+#include "serial/remoteportname.h"
+
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
@@ -103,9 +105,12 @@ QList<PortInfo> PortEnumerator::presentPorts() const
 {
     QList<PortInfo> list = m_system;
     const QStringList extras =
-        QString::fromLocal8Bit(qgetenv("PELMORA_EXTRA_PORTS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        RemotePortName::splitList(QString::fromLocal8Bit(qgetenv("PELMORA_EXTRA_PORTS")));
     for (const QString &path : extras) {
-        if (QFileInfo::exists(path))
+        // A port on another machine is always listed: whether it is there shows when it is opened.
+        if (RemotePortName::isRemote(path))
+            list.append({path, RemotePortName::description(path), path});
+        else if (QFileInfo::exists(path))
             list.append({path, QString(), path});
     }
     return list;

@@ -2,6 +2,7 @@
 #include "serial/portlists.h"
 
 #include "common/foreigntext.h"
+#include "serial/remoteportname.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -16,19 +17,41 @@ PortLists::PortLists(QObject *parent)
 void PortLists::addList(QComboBox *box)
 {
     m_lists.append(box);
-    fillPortList(box, m_enumerator->ports());
+    fillPortList(box, m_enumerator->ports(), m_typed.value(box));
 }
 
-void PortLists::fillPortList(QComboBox *box, const QList<PortInfo> &ports)
+void PortLists::addTypedName(QComboBox *box, const QString &name)
+{
+    QStringList &typed = m_typed[box];
+    typed.removeAll(name);
+    typed.prepend(name);
+    while (typed.size() > kMaxTypedNames)
+        typed.removeLast();
+    fillPortList(box, m_enumerator->ports(), typed);
+}
+
+void PortLists::fillPortList(QComboBox *box, const QList<PortInfo> &ports, const QStringList &typed)
 {
     const QString noted = box->currentText();
+    // A listed port that has gone leaves the list without a current item; a name being typed
+    // (one the list does not hold) stays in the box.
+    const bool typing =
+        box->isEditable() && box->findText(noted, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0;
     {
         const QSignalBlocker blocker(box);
         box->clear();
         for (const PortInfo &p : ports)
             box->addItem(p.portName, p.friendlyName);
-        if (!noted.isEmpty())
-            box->setCurrentIndex(box->findText(noted, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        for (const QString &name : typed) {
+            if (box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+                box->addItem(name, RemotePortName::description(name));
+        }
+        if (!noted.isEmpty()) {
+            const int index = box->findText(noted, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            box->setCurrentIndex(index);
+            if (index < 0 && typing)
+                box->setEditText(noted);
+        }
     }
     showDescription(box);
 }
@@ -50,6 +73,6 @@ void PortLists::refresh()
     m_previous = now;
     for (QComboBox *box : qAsConst(m_lists)) {
         if (box)
-            fillPortList(box, now);
+            fillPortList(box, now, m_typed.value(box));
     }
 }

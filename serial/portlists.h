@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,14 @@ public:
     void addList(QComboBox *box);
     void refresh();
 
-    static void fillPortList(QComboBox *box, const QList<PortInfo> &ports);
+    // The list's ports, then the names typed into it (most recent first).
+    static void fillPortList(QComboBox *box, const QList<PortInfo> &ports, const QStringList &typed = {});
+    // A name typed into a list that opened a port (a remote one, rfc2217:// or socket://, or a
+    // path not listed): offered in that list from now on, up to kMaxTypedNames of them.
+    void addTypedName(QComboBox *box, const QString &name);
+    QStringList typedNames(QComboBox *box) const { return m_typed.value(box); }
+    static constexpr int kMaxTypedNames = 10;
+
     // The tooltip of a list: the description of the chosen port.
     static void showDescription(QComboBox *box);
 
@@ -33,4 +41,5 @@ private:
     PortEnumerator *m_enumerator;
     QList<QPointer<QComboBox>> m_lists;
     QList<PortInfo> m_previous;
+    QHash<QComboBox *, QStringList> m_typed;
 };

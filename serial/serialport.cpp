@@ -2,6 +2,8 @@
 #include "serial/serialport.h"
 
 #include "serial/linerate.h"
+#include "serial/networkport.h"
+#include "serial/remoteportname.h"
 
 #include <QFile>
 #include <QTimer>
@@ -18,6 +20,7 @@ SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_watchTimer(new QTimer(this))
+    , m_net(new NetworkPort(this))
 {
     m_watchTimer->setInterval(kWatchMs);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
@@ -26,11 +29,17 @@ SerialPort::SerialPort(const QString &name, QObject *parent)
         emit readyRead();
     });
     connect(m_watchTimer, &QTimer::timeout, this, &SerialPort::watch);
+    connect(m_net, &NetworkPort::opened, this, &SerialPort::onRemoteOpened);
+    connect(m_net, &NetworkPort::openFailed, this, &SerialPort::onRemoteFailed);
+    connect(m_net, &NetworkPort::readyRead, this, &SerialPort::readyRead);
+    connect(m_net, &NetworkPort::connectionLost, this, &SerialPort::markLost);
+    connect(m_net, &NetworkPort::linesChanged, this, &SerialPort::pollLines);
+    connect(m_net, &NetworkPort::notConfirmed, this, &SerialPort::lineNotConfirmed);
 }
 
 QString SerialPort::locationOf(const QString &name)
 {
-    if (name.startsWith(QLatin1Char('/')))
+    if (name.startsWith(QLatin1Char('/')) || RemotePortName::isRemote(name))
         return name;
     return QStringLiteral("/dev/") + name;
 }
@@ -40,14 +49,46 @@ QString SerialPort::systemLocation() const
     return locationOf(m_name);
 }
 
+bool SerialPort::isOpen() const
+{
+    // A remote port whose connection has ended stays open, as a local one whose device has gone,
+    // until its owner closes it.
+    return m_remote ? m_net->isOpen() || m_lost : m_port.isOpen();
+}
+
+bool SerialPort::isOpening() const
+{
+    return m_remote && m_net->isOpening();
+}
+
+QString SerialPort::rawTcpText()
+{
+    return tr("socket://是只传送数据的TCP连接，不传送串口设置和控制线");
+}
+
 bool SerialPort::open()
 {
-    if (m_port.isOpen())
-        return true;
+    if (isOpen() || isOpening())
+        return isOpen();
     m_lost = false;
     m_failedReads = 0;
     m_failure = OpenFailure();
     ++m_openings;
+    m_breakOn = false;
+    m_linesKnown = false;
+    m_linesRefused = false;
+    m_remote = RemotePortName::isRemote(m_name);
+    if (m_remote) {
+        RemotePortName remote;
+        if (!RemotePortName::parse(m_name, &remote)) {
+            m_failure.reason = tr("“%1”不是rfc2217://主机:端口或socket://主机:端口的形式"
+                                  "（IPv6地址写在方括号里，如[::1]）。")
+                                   .arg(m_name);
+            return false;
+        }
+        m_net->open(remote, m_settings);
+        return false;
+    }
     if (m_name.isEmpty())
         return false;
     m_port.setPortName(systemLocation());
@@ -56,9 +97,6 @@ bool SerialPort::open()
         return false;
     }
     rememberLine();
-    m_breakOn = false;
-    m_linesKnown = false;
-    m_linesRefused = false;
     if (!applySettings()) {
         m_port.close();
         return false;
@@ -128,6 +166,17 @@ void SerialPort::onError(QSerialPort::SerialPortError error)
     }
 }
 
+void SerialPort::onRemoteOpened()
+{
+    emit openFinished(true);
+}
+
+void SerialPort::onRemoteFailed()
+{
+    m_failure.reason = m_net->failure();
+    emit openFinished(false);
+}
+
 void SerialPort::markLost()
 {
     m_lost = true;
@@ -137,12 +186,12 @@ void SerialPort::markLost()
     QMetaObject::invokeMethod(
         this,
         [this, opening] {
-            if (opening != m_openings || !m_port.isOpen())
+            if (opening != m_openings || !isOpen())
                 return;
             emit deviceRemoved();
             // Nobody closed it: at least stop the failing line from being watched.
-            if (m_port.isOpen() && opening == m_openings)
-                m_port.close();
+            if (opening == m_openings)
+                close();
         },
         Qt::QueuedConnection);
 }
@@ -187,9 +236,47 @@ bool SerialPort::applySettings()
     return true;
 }
 
+void SerialPort::setBaudRate(qint32 baud)
+{
+    m_settings.baudRate = baud;
+    applyRemoteSettings();
+}
+
+void SerialPort::setDataBits(int bits)
+{
+    m_settings.dataBits = bits;
+    applyRemoteSettings();
+}
+
+void SerialPort::setParity(int parity)
+{
+    m_settings.parity = parity;
+    applyRemoteSettings();
+}
+
+void SerialPort::setStopBits(int stopBits)
+{
+    m_settings.stopBits = stopBits;
+    applyRemoteSettings();
+}
+
+void SerialPort::applyRemoteSettings()
+{
+    if (m_remote)
+        m_net->setSettings(m_settings);
+}
+
 bool SerialPort::setFlowControl(int flow)
 {
     m_settings.flowControl = flow;
+    if (m_remote) {
+        if (!m_net->isOpen() || m_net->carriesSettings()) {
+            m_net->setSettings(m_settings);
+            return true;
+        }
+        m_lineError = rawTcpText();
+        return false;
+    }
     if (!m_port.isOpen())
         return true;
     if (m_port.setFlowControl(qtFlowControl(flow)))
@@ -202,11 +289,12 @@ bool SerialPort::setFlowControl(int flow)
 void SerialPort::close()
 {
     // A BREAK left on would hold the line low for whoever opens it next.
-    if (m_breakOn && m_port.isOpen())
+    if (m_breakOn && isOpen())
         setBreak(false);
     m_breakOn = false;
     m_watchTimer->stop();
     m_port.close();
+    m_net->close();
     m_lost = false;
     ++m_openings;
 }
@@ -223,8 +311,23 @@ bool SerialPort::lineCall(unsigned long request, void *arg)
     return false;
 }
 
+bool SerialPort::remoteControl(quint8 value)
+{
+    if (!m_net->isOpen()) {
+        m_lineError = qt_error_string(EBADF);
+        return false;
+    }
+    if (m_net->setControl(TelnetCodec::Control(value)))
+        return true;
+    m_lineError = rawTcpText();
+    return false;
+}
+
 bool SerialPort::setOutputLine(OutputLine line, bool on)
 {
+    if (m_remote)
+        return remoteControl(line == OutputLine::Dtr ? (on ? TelnetCodec::DtrOn : TelnetCodec::DtrOff)
+                                                     : (on ? TelnetCodec::RtsOn : TelnetCodec::RtsOff));
     int bit = line == OutputLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
     return lineCall(on ? TIOCMBIS : TIOCMBIC, &bit);
 }
@@ -233,6 +336,12 @@ bool SerialPort::setBreak(bool on)
 {
     // The break's length is timed by the caller between these two calls: tcsendbreak() would
     // block the event loop and rounds the length to tenths of a second on Linux.
+    if (m_remote) {
+        if (!remoteControl(on ? TelnetCodec::BreakOn : TelnetCodec::BreakOff))
+            return false;
+        m_breakOn = on;
+        return true;
+    }
     if (!lineCall(on ? TIOCSBRK : TIOCCBRK, nullptr))
         return false;
     m_breakOn = on;
@@ -241,6 +350,14 @@ bool SerialPort::setBreak(bool on)
 
 bool SerialPort::readLines(ModemLines *lines)
 {
+    if (m_remote) {
+        if (m_net->isOpen() && !m_net->carriesSettings()) {
+            m_lineError = rawTcpText();
+            return false;
+        }
+        // Until the far end has reported them the lines are not known, which is no refusal.
+        return m_net->lines(lines);
+    }
     int bits = 0;
     if (!lineCall(TIOCMGET, &bits))
         return false;
@@ -273,10 +390,18 @@ void SerialPort::watch()
 
 void SerialPort::pollLines()
 {
-    if (!m_port.isOpen() || m_lost || m_linesRefused)
+    if (!isOpen() || m_lost || m_linesRefused)
         return;
     ModemLines now;
-    if (!readLines(&now)) {
+    if (m_remote && m_net->carriesSettings()) {
+        if (!m_net->lines(&now))
+            return;
+    } else if (!readLines(&now)) {
+        if (m_remote) {
+            m_linesRefused = true;
+            emit linesUnreadable(m_lineError);
+            return;
+        }
         // A line that has gone away fails too; that is reported as the removal, not as this.
         if (lineHungUp() || !pathStillLeadsToLine())
             return;
@@ -294,6 +419,16 @@ void SerialPort::pollLines()
 
 qint64 SerialPort::bytesAvailable()
 {
+    if (m_remote) {
+        // What arrived before the connection ended is still read.
+        if (const qint64 held = m_net->bytesAvailable())
+            return held;
+        if (m_lost) {
+            emit deviceRemoved();
+            return -1;
+        }
+        return 0;
+    }
     if (!m_port.isOpen())
         return 0;
     if (m_lost || !pathStillLeadsToLine()) {
@@ -306,10 +441,15 @@ qint64 SerialPort::bytesAvailable()
 
 QByteArray SerialPort::readAll()
 {
-    return m_port.readAll();
+    return m_remote ? m_net->readAll() : m_port.readAll();
 }
 
 qint64 SerialPort::write(const QByteArray &data)
 {
-    return m_port.write(data);
+    return m_remote ? m_net->write(data) : m_port.write(data);
+}
+
+qint64 SerialPort::bytesToWrite() const
+{
+    return m_remote ? m_net->bytesToWrite() : m_port.bytesToWrite();
 }

@@ -1,42 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serial/portsettings.h"
+
 #include <QObject>
 #include <QSerialPort>
 
+class NetworkPort;
 class QTimer;
-
-// Values as the settings lists hand them over: baud rate as the number, data bits 5-8,
-// parity none 0 / odd 1 / even 2, stop bits one 0 / two 2, flow control none 0 /
-// hardware (RTS/CTS) 1 / software (XON/XOFF) 2.
-struct PortSettings
-{
-    qint32 baudRate = 115200;
-    int dataBits = 8;
-    int parity = 0;
-    int stopBits = 0;
-    int flowControl = 0;
-    int timeoutMs = 10;
-};
-
-// The modem control lines: DTR and RTS go out to the device, the other four come in from it.
-struct ModemLines
-{
-    bool dtr = false;
-    bool rts = false;
-    bool cts = false;
-    bool dsr = false;
-    bool dcd = false;
-    bool ri = false;
-
-    bool operator==(const ModemLines &o) const
-    {
-        return dtr == o.dtr && rts == o.rts && cts == o.cts && dsr == o.dsr && dcd == o.dcd && ri == o.ri;
-    }
-    bool operator!=(const ModemLines &o) const { return !(*this == o); }
-};
-
-enum class OutputLine { Dtr, Rts };
 
 // Why an open failed, for the user to act on.
 struct OpenFailure
@@ -47,6 +18,10 @@ struct OpenFailure
 };
 
 // A serial port whose owner reads what is waiting after readyRead(), asking bytesAvailable() first.
+//
+// A name rfc2217://HOST:PORT or socket://HOST:PORT is a port on another machine (NetworkPort); it
+// behaves as a local one to its owner, except that opening it takes time: open() then answers
+// false with isOpening() true, and openFinished() follows. A dropped connection is a removal.
 // When the device has gone, bytesAvailable() answers -1 and raises deviceRemoved() on the spot.
 // An open port that receives nothing is also checked every kWatchMs, so that a removal is seen
 // without any data; nothing polls faster than that, so an idle open port costs next to nothing.
@@ -66,25 +41,33 @@ public:
     QString portName() const { return m_name; }
     QString systemLocation() const;
 
-    void setBaudRate(qint32 baud) { m_settings.baudRate = baud; }
-    void setDataBits(int bits) { m_settings.dataBits = bits; }
-    void setParity(int parity) { m_settings.parity = parity; }
-    void setStopBits(int stopBits) { m_settings.stopBits = stopBits; }
+    // Taken at the next opening; a remote port that is open takes them at once.
+    void setBaudRate(qint32 baud);
+    void setDataBits(int bits);
+    void setParity(int parity);
+    void setStopBits(int stopBits);
     // Applied at once when the port is open; false (and lastLineError()) when the driver refuses.
     bool setFlowControl(int flow);
     PortSettings settings() const { return m_settings; }
 
+    // True when the port is open now. A remote port answers false and goes on opening
+    // (isOpening()) until openFinished().
     bool open();
+    bool isOpening() const;
+    bool isRemote() const { return m_remote; }
     // Why the last open() failed.
     OpenFailure lastOpenFailure() const { return m_failure; }
+    // Also ends a remote opening that has not finished.
     void close();
-    bool isOpen() const { return m_port.isOpen(); }
+    bool isOpen() const;
+    // The remote port under this one while its name is a remote one.
+    NetworkPort *networkPort() const { return m_net; }
 
     qint64 bytesAvailable();
     QByteArray readAll();
     qint64 write(const QByteArray &data);
     // Bytes written but not yet taken by the device.
-    qint64 bytesToWrite() const { return m_port.bytesToWrite(); }
+    qint64 bytesToWrite() const;
 
     // The control lines of the open port. Each call answers false when the driver refuses it
     // (a pseudo terminal has no lines), with the system's reason in lastLineError(); the port
@@ -110,6 +93,10 @@ signals:
     void deviceRemoved();
     void linesChanged(const ModemLines &lines);
     void linesUnreadable(const QString &reason);
+    // A remote opening has ended: open, or failed (the reason in lastOpenFailure()).
+    void openFinished(bool open);
+    // "DTR", "RTS" or "BREAK": the far end of a remote port did not confirm the change.
+    void lineNotConfirmed(const QString &line);
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -124,6 +111,11 @@ private:
     OpenFailure describeOpenFailure() const;
     bool lineCall(unsigned long request, void *arg);
     void watch();
+    void onRemoteOpened();
+    void onRemoteFailed();
+    void applyRemoteSettings();
+    bool remoteControl(quint8 value);
+    static QString rawTcpText();
 
     QSerialPort m_port;
     QString m_name;
@@ -144,4 +136,6 @@ private:
     bool m_linesRefused = false; // in this opening
     ModemLines m_lines;
     QTimer *m_watchTimer;
+    NetworkPort *m_net;
+    bool m_remote = false; // the name of the present (or last) opening is a remote one
 };

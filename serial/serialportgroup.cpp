@@ -85,6 +85,16 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
     m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(10);
     m_port = new SerialPort(m_w.portBox->currentText(), this);
+    // A port on another machine is typed in (rfc2217://HOST:PORT, socket://HOST:PORT); a name
+    // that opened is offered again.
+    m_w.portBox->setEditable(true);
+    m_w.portBox->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_port, &SerialPort::openFinished, this, [this](bool open) {
+        if (open)
+            opened();
+        else
+            failed(m_openingAutomatically);
+    });
 
     using IntSignal = void (QComboBox::*)(int);
     const IntSignal indexChanged = &QComboBox::currentIndexChanged;
@@ -118,6 +128,17 @@ SerialPortGroup::SerialPortGroup(const Widgets &widgets, PortLists *lists, QWidg
 void SerialPortGroup::remember(const SettingsGroup &settings)
 {
     using By = SettingsStore::ComboBy;
+    // The typed names first, so that a typed port that was chosen is there to be chosen again.
+    QComboBox *box = m_w.portBox;
+    PortLists *lists = m_lists;
+    settings.add(
+        "typedPorts", box, [lists, box] { return lists->typedNames(box).join(QLatin1Char('\n')); },
+        [lists, box](const QString &value) {
+            const QStringList names = value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (auto it = names.crbegin(); it != names.crend(); ++it)
+                lists->addTypedName(box, *it);
+            return QString();
+        });
     settings.add("port", m_w.portBox, By::PresentText);
     QComboBox *baud = m_w.baudRateBox;
     settings.add(
@@ -157,13 +178,21 @@ bool SerialPortGroup::isOpen() const
 
 void SerialPortGroup::setControls(bool open)
 {
+    showPortWidgets(open ? Shown::Open : Shown::Closed);
+    emit portStateChanged(open);
+    emit tickNeeded();
+}
+
+void SerialPortGroup::showPortWidgets(Shown state)
+{
     for (QWidget *w : {static_cast<QWidget *>(m_w.portBox), static_cast<QWidget *>(m_w.baudRateBox),
                        static_cast<QWidget *>(m_w.dataBitsBox), static_cast<QWidget *>(m_w.parityBox),
                        static_cast<QWidget *>(m_w.stopBitsBox)})
-        w->setEnabled(!open);
-    m_w.openCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
-    emit portStateChanged(open);
-    emit tickNeeded();
+        w->setEnabled(state == Shown::Closed);
+    // While a remote port is being opened the button ends the attempt, as it would close the port.
+    m_w.openCloseButton->setText(state == Shown::Open      ? tr("关闭串口")
+                                 : state == Shown::Opening ? tr("取消连接")
+                                                           : tr("打开串口"));
 }
 
 bool SerialPortGroup::needsTick() const
@@ -173,6 +202,14 @@ bool SerialPortGroup::needsTick() const
 
 void SerialPortGroup::toggle()
 {
+    if (m_port->isOpening()) {
+        // The attempt ends; the tab, which never heard of it, hears nothing now either.
+        m_lost = false;
+        m_port->close();
+        showPortWidgets(Shown::Closed);
+        emit tickNeeded();
+        return;
+    }
     if (isOpen()) {
         // A port the user closes stays closed: only a lost port is reopened by itself.
         m_lost = false;
@@ -217,17 +254,40 @@ void SerialPortGroup::open(bool automatic)
         return;
     }
     m_port->setPortName(name);
+    m_openingAutomatically = automatic;
     if (m_port->open()) {
-        // A port that is open again is no longer lost; a later removal marks it anew.
-        m_lost = false;
-        m_openLocation = m_port->systemLocation();
-        m_pollTimer->start();
-        setControls(true);
-        if (m_w.reconnect)
-            m_remembered = name;
+        opened();
         return;
     }
+    if (m_port->isOpening()) {
+        showPortWidgets(Shown::Opening);
+        return;
+    }
+    failed(automatic);
+}
+
+void SerialPortGroup::opened()
+{
+    const QString name = m_port->portName();
+    // A port that is open again is no longer lost; a later removal marks it anew.
+    m_lost = false;
+    m_openLocation = m_port->systemLocation();
+    m_pollTimer->start();
+    if (m_w.portBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        m_lists->addTypedName(m_w.portBox, name);
+    setControls(true);
+    if (m_w.reconnect)
+        m_remembered = name;
+}
+
+void SerialPortGroup::failed(bool automatic)
+{
+    const QString name = m_port->portName();
     m_pollTimer->stop();
+    // The widgets of a remote attempt come back (the tab never heard of it); a local port never
+    // left them.
+    if (m_port->isRemote())
+        showPortWidgets(Shown::Closed);
     // A failing automatic attempt repeats every second; it stays silent so boxes never pile up.
     if (automatic)
         return;
@@ -264,6 +324,12 @@ void SerialPortGroup::handleRemoval()
 {
     if (!isOpen())
         return;
+    // The last bytes a remote port received before its connection ended are still shown.
+    if (m_port->isRemote()) {
+        const QByteArray rest = m_port->readAll();
+        if (!rest.isEmpty())
+            emit received(rest);
+    }
     // Lost before the close is announced, so that whoever hears of it knows a reopen is due.
     if (m_w.reconnect)
         m_lost = true;
@@ -284,7 +350,8 @@ void SerialPortGroup::readWaiting()
 
 void SerialPortGroup::reconnectIfLost()
 {
-    if (isOpen() || !m_lost || m_remembered.isEmpty() || !m_w.reconnect || !m_w.reconnect->isChecked())
+    if (isOpen() || m_port->isOpening() || !m_lost || m_remembered.isEmpty() || !m_w.reconnect ||
+        !m_w.reconnect->isChecked())
         return;
     const int index = m_w.portBox->findText(m_remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)

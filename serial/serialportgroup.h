@@ -78,6 +78,11 @@ private:
     void setControls(bool open);
     void onRemovalNotice(const PortInfo &info);
     void open(bool automatic);
+    void opened();
+    void failed(bool automatic);
+    enum class Shown { Closed, Opening, Open };
+    // The port widgets and the button's caption; a remote port being opened shows Opening.
+    void showPortWidgets(Shown state);
     void close();
     void readWaiting();
     void takeBaudRate(const QString &text);
@@ -93,4 +98,5 @@ private:
     QString m_remembered;
     QString m_openLocation;
     bool m_lost = false;
+    bool m_openingAutomatically = false;
 };

@@ -1920,6 +1920,10 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
         <source>发送BREAK失败：%1</source>
         <translation>Sending BREAK failed: %1</translation>
     </message>
+    <message>
+        <source>远端没有确认这个改变</source>
+        <translation>the far end did not confirm the change</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1982,6 +1986,33 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>NetworkPort</name>
+    <message>
+        <source>连接%1失败：%2</source>
+        <translation>Connecting to %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>%1:%2在协商完成前断开了连接。</source>
+        <translation>%1:%2 closed the connection before the negotiation was complete.</translation>
+    </message>
+    <message>
+        <source>服务器说：%1</source>
+        <translation>The server said: %1</translation>
+    </message>
+    <message>
+        <source>连接%1超时：%2秒内没有应答。</source>
+        <translation>Connecting to %1 timed out: no answer within %2 seconds.</translation>
+    </message>
+    <message>
+        <source>%1没有按RFC 2217（Telnet的COM-PORT选项）应答，它可能不是RFC 2217服务器；只传送数据的TCP端口请用socket://。</source>
+        <translation>%1 did not answer as RFC 2217 (the Telnet COM-PORT option) asks; it may not be an RFC 2217 server. For a TCP port that carries data only, use socket://.</translation>
+    </message>
+    <message>
+        <source>%1:%2拒绝了RFC 2217（Telnet的COM-PORT选项）。</source>
+        <translation>%1:%2 refused RFC 2217 (the Telnet COM-PORT option).</translation>
+    </message>
+</context>
+<context>
     <name>ReceiveRecorder</name>
     <message>
         <source>询问</source>
@@ -2018,6 +2049,28 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     <message>
         <source>打开文件失败</source>
         <translation>Failed to open file</translation>
+    </message>
+</context>
+<context>
+    <name>RemotePortName</name>
+    <message>
+        <source>网络串口（RFC 2217）：%1</source>
+        <translation>Network serial port (RFC 2217): %1</translation>
+    </message>
+    <message>
+        <source>网络端口（原始TCP，只传数据）：%1</source>
+        <translation>Network port (raw TCP, data only): %1</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPort</name>
+    <message>
+        <source>socket://是只传送数据的TCP连接，不传送串口设置和控制线</source>
+        <translation>socket:// is a TCP connection for data only; it carries no serial settings and no control lines</translation>
+    </message>
+    <message>
+        <source>“%1”不是rfc2217://主机:端口或socket://主机:端口的形式（IPv6地址写在方括号里，如[::1]）。</source>
+        <translation>“%1” is not of the form rfc2217://HOST:PORT or socket://HOST:PORT (an IPv6 address goes in brackets, as in [::1]).</translation>
     </message>
 </context>
 <context>
@@ -2095,6 +2148,10 @@ The port does not exist.</translation>
 波特率须为%1到%2之间的整数。</source>
         <translation>Opening the port failed:
 the baud rate must be a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>取消连接</source>
+        <translation>Cancel connecting</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,8 @@ public:
     // Reads whatever arrives within the time given.
     QByteArray readFor(int timeoutMs);
     int masterFd() const { return m_master; }
+    // The board's own copy of the slave side: its termios are what the program set on the line.
+    int slaveFd() const { return m_slave; }
 
     // Puts the given paths into PELMORA_EXTRA_PORTS.
     static void listPorts(const QStringList &paths);
