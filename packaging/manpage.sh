@@ -6,6 +6,8 @@
 # window fails the build instead of hanging it. help2man dates the page by SOURCE_DATE_EPOCH when set.
 #   manpage.sh <program> <page.1> <include.h2m>   (writes <page.1>.gz)
 set -euo pipefail
+# The page's date is written in the locale's words: always in English, whoever builds.
+export LC_ALL=C
 program=$1
 page=$2
 include=$3
