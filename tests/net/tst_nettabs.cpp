@@ -2,6 +2,7 @@
 #include "common/checksum.h"
 #include "common/ciplineedit.h"
 #include "common/conversions.h"
+#include "common/hostlineedit.h"
 #include "common/mytcpserver.h"
 #include "common/receiveview.h"
 #include "loopback.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QSslSocket>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -198,12 +200,12 @@ void TestNetTabs::pagesAndDefaults()
     QCOMPARE(targets->itemData(0).toInt(), 0);
     QVERIFY(child<QPushButton>(serverPage(), "tcp_server_send")->isEnabled());
 
-    QCOMPARE(child<CIPLineEdit>(clientPage(), "tcp_ip_c")->text(), local);
+    QCOMPARE(child<HostLineEdit>(clientPage(), "tcp_ip_c")->text(), local);
     QCOMPARE(child<QSpinBox>(clientPage(), "tcp_port_c")->value(), 6000);
     QCOMPARE(child<QPushButton>(clientPage(), "tcp_client_link")->text(), QStringLiteral("连接"));
 
     QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_c")->text(), local);
-    QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_d")->text(), local);
+    QCOMPARE(child<HostLineEdit>(udpPage(), "udp_ip_d")->text(), local);
     QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_c")->value(), 6000);
     QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_d")->value(), 6001);
     QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
@@ -417,7 +419,7 @@ void TestNetTabs::checksumOnSend()
         peer = connectToServerPage(listen());
     } else if (page == "tcpClient") {
         QVERIFY(server.listen(loopback::address(), 0));
-        child<CIPLineEdit>(w, "tcp_ip_c")->setText("127.0.0.1");
+        child<HostLineEdit>(w, "tcp_ip_c")->setText("127.0.0.1");
         child<QSpinBox>(w, "tcp_port_c")->setValue(server.serverPort());
         QTest::mouseClick(child<QPushButton>(w, "tcp_client_link"), Qt::LeftButton);
         QTRY_VERIFY(server.hasPendingConnections());
@@ -428,7 +430,7 @@ void TestNetTabs::checksumOnSend()
         QVERIFY(udp->bind(loopback::address(), 0));
         child<QSpinBox>(w, "udp_port_c")->setValue(loopback::freeUdpPort());
         QTest::mouseClick(child<QPushButton>(w, "udp_link"), Qt::LeftButton);
-        child<CIPLineEdit>(w, "udp_ip_d")->setText("127.0.0.1");
+        child<HostLineEdit>(w, "udp_ip_d")->setText("127.0.0.1");
         child<QSpinBox>(w, "udp_port_d")->setValue(udp->localPort());
         peer = std::move(udp);
     }
@@ -605,7 +607,7 @@ void TestNetTabs::clientConnectsAndExchanges()
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
     child<QCheckBox>(clientPage(), "ckHexReceiveClient")->setChecked(hex);
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -641,7 +643,7 @@ void TestNetTabs::clientRefusedConnection()
 {
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(loopback::freeTcpPort());
     QElapsedTimer timer;
     timer.start();
@@ -664,7 +666,7 @@ void TestNetTabs::clientServerCloses()
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -707,7 +709,7 @@ void TestNetTabs::clientLateConnectionIsShown()
 
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(port);
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(link->text() == QStringLiteral("断开") ||
@@ -754,7 +756,7 @@ void TestNetTabs::clientDisconnectWithBytesStillToWrite()
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -837,7 +839,7 @@ void TestNetTabs::peerThatNeverReadsIsBounded()
         child<QComboBox>(page, "cboxClient")->setCurrentIndex(1);
     } else {
         QVERIFY(server.listen(loopback::address(), 0));
-        child<CIPLineEdit>(page, "tcp_ip_c")->setText("127.0.0.1");
+        child<HostLineEdit>(page, "tcp_ip_c")->setText("127.0.0.1");
         child<QSpinBox>(page, "tcp_port_c")->setValue(server.serverPort());
         QTest::mouseClick(child<QPushButton>(page, "tcp_client_link"), Qt::LeftButton);
         QTRY_VERIFY(server.hasPendingConnections());
@@ -903,7 +905,7 @@ void TestNetTabs::udpSelfSend()
     QCOMPARE(lastParagraph(log), QStringLiteral("打开端口成功"));
     QVERIFY(child<QPushButton>(udpPage(), "udp_send")->isEnabled());
 
-    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
     child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
     child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("hello\n<me>");
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
@@ -925,7 +927,7 @@ void TestNetTabs::udpTargetHistory()
 {
     auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
     auto *history = child<QComboBox>(udpPage(), "udp_send_obj");
-    auto *ipD = child<CIPLineEdit>(udpPage(), "udp_ip_d");
+    auto *ipD = child<HostLineEdit>(udpPage(), "udp_ip_d");
     auto *portD = child<QSpinBox>(udpPage(), "udp_port_d");
     auto *area = child<QPlainTextEdit>(udpPage(), "udp_textEdit");
     auto *send = child<QPushButton>(udpPage(), "udp_send");
@@ -1014,7 +1016,7 @@ void TestNetTabs::udpHexMarker()
     child<QCheckBox>(udpPage(), "ckHexSendUdp")->setChecked(true);
     child<QCheckBox>(udpPage(), "udp_send_clean")->setChecked(true);
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
-    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
     child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
     child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("41 42");
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
