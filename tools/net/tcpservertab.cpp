@@ -102,14 +102,14 @@ void TcpServerTab::on_tcp_server_link_clicked()
 
 void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
 {
-    m_log->notice(tr("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("上线通知:[%1]  %2").arg(NetLog::peerText(IP, Port), NetLog::timeText()));
     ui->cboxClient->addItem(NetLog::peerText(IP, Port), clientID);
 }
 
 void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
 {
     Q_UNUSED(clientID);
-    m_log->notice(tr("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("下线通知:[%1]  %2").arg(NetLog::peerText(IP, Port), NetLog::timeText()));
     const int index =
         ui->cboxClient->findText(NetLog::peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index > 0)
