@@ -35,7 +35,8 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
     // The GPS page takes one client only: a device that died while connected must not hold that
     // place for ever.
     client->probeWhileIdle();
-    if (ClientCount >= MaxClients) {
+    // Connections still shaking hands hold their places too.
+    if (ClientCount + Handshaking.size() >= MaxClients) {
         // Accepted and closed at once: the peer sees the connection end, nobody here hears of it.
         client->close();
         client->release();
@@ -51,8 +52,9 @@ void myTcpServer::startHandshake(myTcpClient *client)
 {
     // Until the handshake is done the connection is nobody's client: it reports nothing, and one
     // that fails or stalls goes without a word to the page but the reason.
+    Handshaking.append(client);
     const auto fail = [this, client](const QString &reason) {
-        if (ClientList.contains(client))
+        if (!Handshaking.removeOne(client))
             return;
         disconnect(client, nullptr, this, nullptr);
         emit HandshakeFailed(client->peerIP(), client->peerPortNumber(), reason);
@@ -61,6 +63,7 @@ void myTcpServer::startHandshake(myTcpClient *client)
     };
     connect(client, &QSslSocket::encrypted, this, [this, client] {
         disconnect(client, &QAbstractSocket::errorOccurred, this, nullptr);
+        Handshaking.removeOne(client);
         admit(client);
     });
     connect(client, &QAbstractSocket::errorOccurred, this, [client, fail] { fail(client->errorString()); });
@@ -74,8 +77,8 @@ void myTcpServer::startHandshake(myTcpClient *client)
 
 void myTcpServer::admit(myTcpClient *client)
 {
-    // A handshake can end after the limit filled up.
-    if (ClientCount >= MaxClients) {
+    // A handshake can end after the limit was lowered or the server stopped.
+    if (ClientCount >= MaxClients || !isListening()) {
         client->abort();
         client->release();
         return;
@@ -126,6 +129,13 @@ QByteArray myTcpServer::ReadAll(int clientID)
 
 void myTcpServer::CloseAllClient()
 {
+    // Connections still shaking hands were never announced: they go without a word.
+    for (myTcpClient *client : qAsConst(Handshaking)) {
+        disconnect(client, nullptr, this, nullptr);
+        client->abort();
+        client->release();
+    }
+    Handshaking.clear();
     while (ClientCount > 0) {
         myTcpClient *client = ClientList.first();
         const int id = ClientIDList.first();

@@ -68,4 +68,5 @@ private:
     int MaxClients = 10;
     qint64 MaxPendingBytes = kMaxUnsentBytes;
     QSslConfiguration TlsConfiguration; // null: plain TCP
+    QList<myTcpClient *> Handshaking;   // accepted, TLS handshake not done yet
 };

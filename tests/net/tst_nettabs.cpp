@@ -148,6 +148,8 @@ private slots:
     void clientReachesAddressesAndNames_data();
     void clientReachesAddressesAndNames();
     void nameThatDoesNotResolve();
+    void hostFieldsTakeWhatAHostCanBe_data();
+    void hostFieldsTakeWhatAHostCanBe();
     void udpExchangesOverIPv6();
     void udpJoinsAMulticastGroup();
     void udpRefusesAGroupThatIsNone();
@@ -1365,6 +1367,37 @@ void TestNetTabs::nameThatDoesNotResolve()
     QCOMPARE(paragraphs(udpLog).last(),
              QStringLiteral("发送失败,原因:找不到主机 %1").arg(unresolvableName()));
     QCOMPARE(child<QPlainTextEdit>(udpPage(), "udp_textEdit")->toPlainText(), QStringLiteral("lost"));
+}
+
+void TestNetTabs::hostFieldsTakeWhatAHostCanBe_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("IPv4 typed") << "192.168.4.1"
+                                << "192.168.4.1";
+    QTest::newRow("IPv4 part over 255") << "300.1.1.1"
+                                        << "30.1.1.1";
+    QTest::newRow("a fifth part") << "1.2.3.4.5"
+                                  << "1.2.3.45";
+    QTest::newRow("IPv6 with a zone") << "fe80::1%lo"
+                                      << "fe80::1%lo";
+    QTest::newRow("name") << "board-7.lab.example"
+                          << "board-7.lab.example";
+    QTest::newRow("no spaces inside") << "my board"
+                                      << "myboard";
+}
+
+void TestNetTabs::hostFieldsTakeWhatAHostCanBe()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    for (const char *name : {"tcp_ip_c", "udp_ip_d"}) {
+        auto *field = m_net->findChild<HostLineEdit *>(QLatin1String(name));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), kept);
+    }
 }
 
 void TestNetTabs::udpExchangesOverIPv6()

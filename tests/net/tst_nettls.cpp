@@ -319,6 +319,16 @@ void TestNetTls::serverExchangesWithTlsClients()
              qPrintable(paragraphs(log).last()));
     QTRY_COMPARE(plain->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(targets->count(), 2);
+
+    // Stopping also drops a connection that has not finished its handshake, at once.
+    std::unique_ptr<QTcpSocket> silent = loopback::connectTo(port);
+    QVERIFY(silent);
+    QTest::qWait(100);
+    QCOMPARE(targets->count(), 2);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("tcp_server_link")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(targets->count(), 1);
+    QCOMPARE(paragraphs(log).last(), QStringLiteral("停止监听成功"));
 }
 
 void TestNetTls::serverRefusesToListenWithFilesItCannotUse_data()
