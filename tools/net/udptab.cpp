@@ -13,8 +13,11 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     : QWidget(parent)
@@ -125,11 +128,18 @@ void UdpTab::joinGroup()
     m_joinedOn.clear();
     if (m_group.isNull())
         return;
+    // An interface that refuses is passed over: its error must not close the port.
+    const QSignalBlocker quiet(udpSocket);
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
         const auto flags = iface.flags();
         if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::CanMulticast))
             continue;
-        if (udpSocket->joinMulticastGroup(m_group, iface))
+        const auto entries = iface.addressEntries();
+        const bool hasProtocol =
+            std::any_of(entries.begin(), entries.end(), [this](const QNetworkAddressEntry &e) {
+                return e.ip().protocol() == m_group.protocol();
+            });
+        if (hasProtocol && udpSocket->joinMulticastGroup(m_group, iface))
             m_joinedOn << iface;
     }
     // Without an interface that says it can, the system picks one by its routes.
@@ -149,6 +159,7 @@ void UdpTab::joinGroup()
 
 void UdpTab::closePort()
 {
+    const QSignalBlocker quiet(udpSocket); // the socket closes whatever leaving says
     for (const QNetworkInterface &iface : qAsConst(m_joinedOn)) {
         if (iface.isValid())
             udpSocket->leaveMulticastGroup(m_group, iface);
