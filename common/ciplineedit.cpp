@@ -4,12 +4,15 @@
 #include "common/dialogs.h"
 #include "common/settingsstore.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 
 namespace {
 
@@ -21,6 +24,27 @@ int fieldMaximum(int index)
     return index == 1 ? 223 : 255;
 }
 
+// Digits and dots of an address, or of the first parts of one, as pasted.
+bool isDottedAddress(const QString &text)
+{
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{0,3}){1,3}$"));
+    return dotted.match(text).hasMatch();
+}
+
+// One to three digits, as typed; or a dotted address pasted whole, which the editor then spreads
+// over its fields.
+class FieldValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{0,3}$"));
+        input = input.trimmed();
+        return digits.match(input).hasMatch() || isDottedAddress(input) ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 CIPLineEdit::CIPLineEdit(QWidget *parent)
@@ -30,7 +54,6 @@ CIPLineEdit::CIPLineEdit(QWidget *parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
 
-    const QRegularExpression digits(QStringLiteral("[0-9]{1,3}$"));
     QLineEdit **fields[] = {&m_pLED_IP1, &m_pLED_IP2, &m_pLED_IP3, &m_pLED_IP4};
     QLabel **dots[] = {&m_LbDot1, &m_LbDot2, &m_LbDot3};
     for (int i = 0; i < 4; ++i) {
@@ -38,7 +61,7 @@ CIPLineEdit::CIPLineEdit(QWidget *parent)
         edit->setObjectName(QStringLiteral("m_pLED_IP%1").arg(i + 1));
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignHCenter);
-        edit->setValidator(new QRegularExpressionValidator(digits, edit));
+        edit->setValidator(new FieldValidator(edit));
         edit->setProperty(kIndexProperty, i + 1);
         edit->installEventFilter(this);
         edit->setText(QStringLiteral("1"));
@@ -102,6 +125,7 @@ void CIPLineEdit::setText(const QString &address)
         else
             field(i)->clear();
     }
+    m_dotPending = false;
 }
 
 void CIPLineEdit::remember(const SettingsGroup &settings, const QString &key)
@@ -161,10 +185,40 @@ void CIPLineEdit::advanceFrom(int index)
 
 void CIPLineEdit::fieldChanged(int index, const QString &text)
 {
-    // A full field moves on by itself; the last one has nowhere to go.
-    if (index < 4 && text.size() == 3)
+    if (text.contains(QLatin1Char('.'))) {
+        spreadFrom(index, text);
+        return;
+    }
+    // A full field moves on by itself; the last one has nowhere to go. The dot a user types after
+    // those three digits must not move on once more.
+    if (index < 4 && text.size() == 3) {
         advanceFrom(index);
+        m_dotPending = true;
+    }
     checkFieldRange(index, text);
+}
+
+void CIPLineEdit::spreadFrom(int index, const QString &text)
+{
+    // A whole address goes over all four fields wherever it was pasted; a part of one fills the
+    // fields from the one it was pasted into.
+    const QStringList parts = text.split(QLatin1Char('.'));
+    const int first = parts.size() == 4 ? 1 : index;
+    QSignalBlocker quiet(field(index));
+    field(index)->clear();
+    quiet.unblock();
+    for (int i = 0; i < parts.size() && first + i <= 4; ++i) {
+        QLineEdit *to = field(first + i);
+        QSignalBlocker hold(to);
+        to->setText(parts.at(i));
+        hold.unblock();
+        checkFieldRange(first + i, parts.at(i));
+    }
+    const int last = qMin(4, first + int(parts.size()) - 1);
+    field(last)->setFocus();
+    field(last)->end(false);
+    m_pCurrentLED = field(last);
+    m_dotPending = false;
 }
 
 void CIPLineEdit::checkFieldRange(int index, const QString &text)
@@ -179,6 +233,11 @@ void CIPLineEdit::checkFieldRange(int index, const QString &text)
 
 void CIPLineEdit::moveToNextField()
 {
+    // The dot after three digits that already moved on is the end of that field, not of this one.
+    if (m_dotPending) {
+        m_dotPending = false;
+        return;
+    }
     if (!m_pCurrentLED || m_pCurrentLED->text().isEmpty())
         return;
     const int index = m_pCurrentLED->property(kIndexProperty).toInt();
@@ -194,10 +253,23 @@ bool CIPLineEdit::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Period || key == Qt::Key_Tab) {
+            // Whichever field the user types in is the one a dot ends.
+            m_pCurrentLED = edit;
             moveToNextField();
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_dotPending = false;
+        // Pasted over whatever the field holds: the address replaces the editor's.
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (isDottedAddress(pasted)) {
+                spreadFrom(edit->property(kIndexProperty).toInt(), pasted);
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+        if (edit != m_pCurrentLED)
+            m_dotPending = false;
         m_pCurrentLED = edit;
     }
     return QFrame::eventFilter(watched, event);

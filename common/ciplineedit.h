@@ -7,7 +7,8 @@ class QLabel;
 class QLineEdit;
 class SettingsGroup;
 
-// An IPv4 address typed as four number fields with dots between them.
+// An IPv4 address typed as four number fields with dots between them. It takes an address typed
+// the usual way, digits and dots from the first field on, or pasted whole into any field.
 class CIPLineEdit : public QFrame
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ private:
     void fieldChanged(int index, const QString &text);
     void checkFieldRange(int index, const QString &text);
     void moveToNextField();
+    void spreadFrom(int index, const QString &text);
 
     QLineEdit *m_pLED_IP1;
     QLineEdit *m_pLED_IP2;
@@ -47,4 +49,6 @@ private:
     QLabel *m_LbDot2;
     QLabel *m_LbDot3;
     QLineEdit *m_pCurrentLED;
+    // Three digits just moved the focus on by themselves: a dot typed now belongs to them.
+    bool m_dotPending = false;
 };

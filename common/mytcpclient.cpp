@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/mytcpclient.h"
 
+#include "common/netaddress.h"
+
 #include <QHostAddress>
 
 #include <netinet/in.h>
@@ -17,7 +19,7 @@ const int kMergeWaitMs = 100;
 } // namespace
 
 myTcpClient::myTcpClient(int clientID, QObject *parent)
-    : QTcpSocket(parent)
+    : QSslSocket(parent)
     , clientID(clientID)
 {
     setReadBufferSize(kMaxReadBytes);
@@ -37,7 +39,7 @@ myTcpClient::~myTcpClient()
 
 void myTcpClient::rememberPeer()
 {
-    m_peerIP = peerAddress().toString();
+    m_peerIP = addressText(peerAddress());
     m_peerPort = peerPort();
 }
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSslSocket>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 
 // The socket of one connection accepted by myTcpServer. Its notifications carry the client's ID and
-// peer but no bytes: the receiver fetches them through the server.
-class myTcpClient : public QTcpSocket
+// peer but no bytes: the receiver fetches them through the server. A server that speaks TLS has it
+// encrypt; otherwise it is a plain TCP socket.
+class myTcpClient : public QSslSocket
 {
     Q_OBJECT
 public:
@@ -35,7 +36,8 @@ public:
     // Asks for this socket to be destroyed once control is back in the event loop.
     void release();
 
-    // The peer as it was when the connection was accepted; it stays known after the socket closed.
+    // The peer as it was when the connection was accepted (an IPv4 peer by its IPv4 address also
+    // when it came through the IPv6 side); it stays known after the socket closed.
     QString peerIP() const { return m_peerIP; }
     int peerPortNumber() const { return m_peerPort; }
     void rememberPeer();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/mytcpserver.h"
 
+#include <QTimer>
+
 #include <unistd.h>
 
 myTcpServer::myTcpServer(QObject *parent)
@@ -11,6 +13,11 @@ myTcpServer::myTcpServer(QObject *parent)
 void myTcpServer::SetMaxConnections(int n)
 {
     MaxClients = n;
+}
+
+void myTcpServer::SetTlsConfiguration(const QSslConfiguration &configuration)
+{
+    TlsConfiguration = configuration;
 }
 
 void myTcpServer::incomingConnection(qintptr socketDescriptor)
@@ -28,18 +35,64 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
     // The GPS page takes one client only: a device that died while connected must not hold that
     // place for ever.
     client->probeWhileIdle();
-    if (ClientCount >= MaxClients) {
+    // Connections still shaking hands hold their places too.
+    if (ClientCount + Handshaking.size() >= MaxClients) {
         // Accepted and closed at once: the peer sees the connection end, nobody here hears of it.
         client->close();
         client->release();
         return;
     }
+    if (speaksTls())
+        startHandshake(client);
+    else
+        admit(client);
+}
+
+void myTcpServer::startHandshake(myTcpClient *client)
+{
+    // Until the handshake is done the connection is nobody's client: it reports nothing, and one
+    // that fails or stalls goes without a word to the page but the reason.
+    Handshaking.append(client);
+    const auto fail = [this, client](const QString &reason) {
+        if (!Handshaking.removeOne(client))
+            return;
+        disconnect(client, nullptr, this, nullptr);
+        emit HandshakeFailed(client->peerIP(), client->peerPortNumber(), reason);
+        client->abort();
+        client->release();
+    };
+    connect(client, &QSslSocket::encrypted, this, [this, client] {
+        disconnect(client, &QAbstractSocket::errorOccurred, this, nullptr);
+        Handshaking.removeOne(client);
+        admit(client);
+    });
+    connect(client, &QAbstractSocket::errorOccurred, this, [client, fail] { fail(client->errorString()); });
+    QTimer::singleShot(kHandshakeMs, client, [client, fail] {
+        if (!client->isEncrypted())
+            fail(tr("TLS握手超时"));
+    });
+    client->setSslConfiguration(TlsConfiguration);
+    client->startServerEncryption();
+}
+
+void myTcpServer::admit(myTcpClient *client)
+{
+    // A handshake can end after the limit was lowered or the server stopped.
+    if (ClientCount >= MaxClients || !isListening()) {
+        client->abort();
+        client->release();
+        return;
+    }
+    const int id = client->clientID;
     connect(client, &myTcpClient::ClientReadData, this, &myTcpServer::ClientReadData_slots);
     connect(client, &myTcpClient::ClientDisConnect, this, &myTcpServer::DisConnect);
     emit ClientConnect(id, client->peerIP(), client->peerPortNumber());
     ClientList.append(client);
     ClientIDList.append(id);
     ++ClientCount;
+    // Bytes that came with the end of the handshake were announced before anyone listened.
+    if (client->bytesAvailable() > 0)
+        client->ReadData();
 }
 
 myTcpClient *myTcpServer::clientOf(int clientID) const
@@ -65,7 +118,7 @@ bool myTcpServer::SendData(int clientID, const QByteArray &data)
 qint64 myTcpServer::PendingBytes(int clientID) const
 {
     const myTcpClient *client = clientOf(clientID);
-    return client ? client->bytesToWrite() : 0;
+    return client ? unsentBytes(client) : 0;
 }
 
 QByteArray myTcpServer::ReadAll(int clientID)
@@ -76,6 +129,13 @@ QByteArray myTcpServer::ReadAll(int clientID)
 
 void myTcpServer::CloseAllClient()
 {
+    // Connections still shaking hands were never announced: they go without a word.
+    for (myTcpClient *client : qAsConst(Handshaking)) {
+        disconnect(client, nullptr, this, nullptr);
+        client->abort();
+        client->release();
+    }
+    Handshaking.clear();
     while (ClientCount > 0) {
         myTcpClient *client = ClientList.first();
         const int id = ClientIDList.first();

@@ -3,7 +3,7 @@
 # Installs every build, test and runtime dependency on Debian 12. Quick when all is there already.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev libqt5svg5-dev
-  libudev-dev xvfb xauth fonts-noto-cjk qttranslations5-l10n python3 qtwebengine5-dev libjs-leaflet libsodium-dev libfftw3-dev
+  libudev-dev xvfb xauth fonts-noto-cjk qttranslations5-l10n python3 qtwebengine5-dev libjs-leaflet libsodium-dev libfftw3-dev libssl-dev
   qttools5-dev qttools5-dev-tools help2man gpsbabel ser2net gpsd gpsd-clients openssl)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1907,6 +1907,17 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>HostLineEdit</name>
+    <message>
+        <source>IP地址或主机名</source>
+        <translation>IP address or host name</translation>
+    </message>
+    <message>
+        <source>IPv4 地址、IPv6 地址或主机名</source>
+        <translation>IPv4 address, IPv6 address or host name</translation>
+    </message>
+</context>
+<context>
     <name>LineControls</name>
     <message>
         <source>读取控制线状态失败：%1</source>
@@ -1968,6 +1979,14 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     <message>
         <source>未发送：[%1] 还有%2 MB数据未收走</source>
         <translation>Not sent: [%1] has not taken the last %2 MB yet</translation>
+    </message>
+    <message>
+        <source>监听端口 %1，本机地址:</source>
+        <translation>Listening on port %1, local addresses:</translation>
+    </message>
+    <message>
+        <source>PEM文件 (*.pem *.crt *.cer *.key);;所有文件 (*)</source>
+        <translation>PEM files (*.pem *.crt *.cer *.key);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -2236,6 +2255,38 @@ the baud rate must be a whole number from %1 to %2.</translation>
         <source>发送时在数据之后附加的校验和</source>
         <translation>The checksum appended after the data of every send</translation>
     </message>
+    <message>
+        <source>TLS加密</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>用TLS连接服务器，按系统的CA证书和下面的CA证书文件验证服务器</source>
+        <translation>Connect over TLS, verifying the server against the system&apos;s CA certificates and the CA file below</translation>
+    </message>
+    <message>
+        <source>CA证书:</source>
+        <translation>CA cert:</translation>
+    </message>
+    <message>
+        <source>另外信任的CA证书（PEM，可选）</source>
+        <translation>Further trusted CA certificates (PEM, optional)</translation>
+    </message>
+    <message>
+        <source>选择CA证书</source>
+        <translation>Choose CA certificate</translation>
+    </message>
+    <message>
+        <source>连接服务器失败,原因:未填写服务器地址</source>
+        <translation>Failed to connect to server, reason: no server address given</translation>
+    </message>
+    <message>
+        <source>证书验证失败:</source>
+        <translation>Certificate verification failed:</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host %1 not found</translation>
+    </message>
 </context>
 <context>
     <name>TcpServerTab</name>
@@ -2324,14 +2375,6 @@ the baud rate must be a whole number from %1 to %2.</translation>
         <translation>Listening stopped</translation>
     </message>
     <message>
-        <source>上线通知:[%1:%2]  %3</source>
-        <translation>Online: [%1:%2]  %3</translation>
-    </message>
-    <message>
-        <source>下线通知:[%1:%2]  %3</source>
-        <translation>Offline: [%1:%2]  %3</translation>
-    </message>
-    <message>
         <source>To 广播</source>
         <translation>To broadcast</translation>
     </message>
@@ -2342,6 +2385,97 @@ the baud rate must be a whole number from %1 to %2.</translation>
     <message>
         <source>发送时在数据之后附加的校验和</source>
         <translation>The checksum appended after the data of every send</translation>
+    </message>
+    <message>
+        <source>TLS加密</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>只接受TLS客户端，用下面的证书和私钥（PEM文件）</source>
+        <translation>Accept TLS clients only, with the certificate and private key below (PEM files)</translation>
+    </message>
+    <message>
+        <source>证书:</source>
+        <translation>Cert:</translation>
+    </message>
+    <message>
+        <source>服务器证书（PEM），可含中间证书</source>
+        <translation>Server certificate (PEM), intermediate certificates may follow it</translation>
+    </message>
+    <message>
+        <source>私钥:</source>
+        <translation>Key:</translation>
+    </message>
+    <message>
+        <source>服务器证书的私钥（PEM，不加密）</source>
+        <translation>Private key of the server certificate (PEM, not encrypted)</translation>
+    </message>
+    <message>
+        <source>TLS握手失败:[%1]  %2 %3</source>
+        <translation>TLS handshake failed: [%1]  %2 %3</translation>
+    </message>
+    <message>
+        <source>未监听</source>
+        <translation>Not listening</translation>
+    </message>
+    <message>
+        <source>选择服务器证书</source>
+        <translation>Choose server certificate</translation>
+    </message>
+    <message>
+        <source>选择服务器私钥</source>
+        <translation>Choose server private key</translation>
+    </message>
+    <message>
+        <source>监听成功（TLS）</source>
+        <translation>Listening started (TLS)</translation>
+    </message>
+    <message>
+        <source>上线通知:[%1]  %2</source>
+        <translation>Online: [%1]  %2</translation>
+    </message>
+    <message>
+        <source>下线通知:[%1]  %2</source>
+        <translation>Offline: [%1]  %2</translation>
+    </message>
+</context>
+<context>
+    <name>TlsFiles</name>
+    <message>
+        <source>未指定%1</source>
+        <translation>No %1 given</translation>
+    </message>
+    <message>
+        <source>无法读取%1 %2：%3</source>
+        <translation>Cannot read %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>证书文件</source>
+        <translation>certificate file</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>private key file</translation>
+    </message>
+    <message>
+        <source>证书文件 %1 中没有PEM格式的证书</source>
+        <translation>Certificate file %1 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>私钥文件 %1 中没有未加密的PEM格式私钥</source>
+        <translation>Private key file %1 holds no unencrypted PEM private key</translation>
+    </message>
+    <message>
+        <source>私钥与证书不匹配</source>
+        <translation>The private key does not belong to the certificate</translation>
+    </message>
+    <message>
+        <source>CA证书文件</source>
+        <translation>CA certificate file</translation>
+    </message>
+    <message>
+        <source>CA证书文件 %1 中没有PEM格式的证书</source>
+        <translation>CA certificate file %1 holds no PEM certificate</translation>
     </message>
 </context>
 <context>
@@ -2736,6 +2870,53 @@ the baud rate must be a whole number from %1 to %2.</translation>
     <message>
         <source>发送时在数据之后附加的校验和</source>
         <translation>The checksum appended after the data of every send</translation>
+    </message>
+    <message>
+        <source>组播组:</source>
+        <translation>Multicast:</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>打开端口时在每个支持组播的网络接口上加入这个组播组（如 239.255.0.1 或 ff02::1:3），断开时退出；空着则不加入</source>
+        <translation>When the port opens, join this multicast group (such as 239.255.0.1 or ff02::1:3) on every network interface that supports multicast, and leave it when the port closes; empty: join none</translation>
+    </message>
+    <message>
+        <source>未打开</source>
+        <translation>Not open</translation>
+    </message>
+    <message>
+        <source>打开端口失败,原因:%1 不是组播地址</source>
+        <translation>Failed to open port, reason: %1 is not a multicast address</translation>
+    </message>
+    <message>
+        <source>加入组播组 %1 失败,原因:%2</source>
+        <translation>Failed to join multicast group %1, reason: %2</translation>
+    </message>
+    <message>
+        <source>默认接口</source>
+        <translation>default interface</translation>
+    </message>
+    <message>
+        <source>已加入组播组 %1 (%2)</source>
+        <translation>Joined multicast group %1 (%2)</translation>
+    </message>
+    <message>
+        <source>发送失败,原因:未填写目标地址</source>
+        <translation>Not sent, reason: no target address given</translation>
+    </message>
+    <message>
+        <source>发送失败,原因:找不到主机 %1</source>
+        <translation>Not sent, reason: host %1 not found</translation>
+    </message>
+</context>
+<context>
+    <name>myTcpServer</name>
+    <message>
+        <source>TLS握手超时</source>
+        <translation>TLS handshake timed out</translation>
     </message>
 </context>
 </TS>

@@ -3,7 +3,7 @@
 #include "../net/loopback.h"
 #include "app/mainwindow.h"
 #include "boardlistener.h"
-#include "common/ciplineedit.h"
+#include "common/hostlineedit.h"
 #include "ptyboard.h"
 #include "scripteddialogs.h"
 #include "serial/serialportgroup.h"
@@ -119,7 +119,7 @@ void TestTabTimings::pacedSendMessageAndConnectKeepTheirOwnTiming()
 
     QTcpServer server;
     QVERIFY(server.listen(loopback::address(), 0));
-    child<CIPLineEdit>("tcp_ip_c")->setText(QStringLiteral("127.0.0.1"));
+    child<HostLineEdit>("tcp_ip_c")->setText(QStringLiteral("127.0.0.1"));
     child<QSpinBox>("tcp_port_c")->setValue(server.serverPort());
     auto *link = child<QPushButton>("tcp_client_link");
 

@@ -27,6 +27,7 @@
 #include "app/mainwindow.h"
 #include "common/ciplineedit.h"
 #include "common/dialogs.h"
+#include "common/hostlineedit.h"
 #include "modemsim.h"
 #include "ptyboard.h"
 #include "serial/portlists.h"
@@ -485,6 +486,8 @@ bool Chaos::start()
     }
     for (CIPLineEdit *address : m_window->findChildren<CIPLineEdit *>())
         address->setText(QStringLiteral("127.0.0.1"));
+    for (HostLineEdit *host : m_window->findChildren<HostLineEdit *>())
+        host->setText(QStringLiteral("127.0.0.1"));
 
     m_clientPeer.listen(QHostAddress::LocalHost);
     connect(&m_clientPeer, &QTcpServer::newConnection, this, [this] {
@@ -545,11 +548,15 @@ void Chaos::widgetAction()
     for (QWidget *w : children) {
         if (!w->isVisible() || !w->isEnabled())
             continue;
-        // The address editors stay on 127.0.0.1: nothing is ever sent elsewhere.
+        // The address editors stay on 127.0.0.1: nothing is ever sent elsewhere. No multicast group
+        // is joined, and no TLS file is read.
         bool address = false;
         for (QWidget *p = w; p && !address; p = p->parentWidget())
-            address = qobject_cast<CIPLineEdit *>(p) != nullptr;
-        if (address)
+            address = qobject_cast<CIPLineEdit *>(p) != nullptr || qobject_cast<HostLineEdit *>(p) != nullptr;
+        static const QStringList untouched{
+            "udp_multicastGroup",   "tcpServer_certFile",  "tcpServer_keyFile", "tcpClient_caFile",
+            "tcpServer_certBrowse", "tcpServer_keyBrowse", "tcpClient_caBrowse"};
+        if (address || untouched.contains(w->objectName()))
             continue;
         // A spin box's own field is reached through the spin box.
         if (qobject_cast<QLineEdit *>(w) && qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
@@ -859,10 +866,15 @@ void Chaos::finish()
         }
     }
     // The address editors were never acted on: they still name this machine.
-    for (CIPLineEdit *address : m_window->findChildren<CIPLineEdit *>()) {
-        if (address->text() != QLatin1String("127.0.0.1")) {
-            std::fprintf(stderr, "FAULT: address editor %s reads %s\n", qPrintable(address->objectName()),
-                         qPrintable(address->text()));
+    QStringList addresses;
+    for (CIPLineEdit *address : m_window->findChildren<CIPLineEdit *>())
+        addresses << address->objectName() << address->text();
+    for (HostLineEdit *host : m_window->findChildren<HostLineEdit *>())
+        addresses << host->objectName() << host->text();
+    for (int i = 0; i < addresses.size(); i += 2) {
+        if (addresses.at(i + 1) != QLatin1String("127.0.0.1")) {
+            std::fprintf(stderr, "FAULT: address editor %s reads %s\n", qPrintable(addresses.at(i)),
+                         qPrintable(addresses.at(i + 1)));
             ++m_failures;
         }
     }

@@ -3,6 +3,7 @@
 #include "scripteddialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
 
     void typing_data();
     void typing();
+    void addressTypedOrPasted_data();
+    void addressTypedOrPasted();
     void textJoinsTheFields();
     void setText_data();
     void setText();
@@ -116,6 +119,66 @@ void TestCIPLineEdit::typing()
     }
 }
 
+// A whole address, digit by digit with its dots from the first field (entered with its text
+// selected, as Tab or a double click leaves it), or pasted whole, is exactly the address.
+void TestCIPLineEdit::addressTypedOrPasted_data()
+{
+    QTest::addColumn<QString>("before"); // the editor's address when the user starts
+    QTest::addColumn<QString>("how");    // "type", "paste" (Ctrl+V), "paste menu" (no key)
+    QTest::addColumn<int>("into");       // the field the user starts in
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    for (const char *before : {"1.1.1.1", "", "192.0.2.77"}) {
+        for (const char *address : {"192.168.4.1", "10.255.255.1", "1.2.3.4", "100.200.10.250", "0.0.0.0",
+                                    "127.0.0.1", "223.255.255.255"})
+            QTest::addRow("type %s over '%s'", address, before)
+                << before << "type" << 1 << address << address;
+        QTest::addRow("paste whole over '%s'", before) << before << "paste" << 1 << "192.168.4.1"
+                                                       << "192.168.4.1";
+    }
+    QTest::newRow("paste whole into the third field") << "1.1.1.1"
+                                                      << "paste" << 3 << "10.255.255.1"
+                                                      << "10.255.255.1";
+    QTest::newRow("paste with spaces around") << "1.1.1.1"
+                                              << "paste" << 1 << " 172.16.0.9\n"
+                                              << "172.16.0.9";
+    QTest::newRow("paste two parts into the third field") << "10.0.1.1"
+                                                          << "paste" << 3 << "7.9"
+                                                          << "10.0.7.9";
+    QTest::newRow("paste from the menu") << "1.1.1.1"
+                                         << "paste menu" << 1 << "192.168.4.1"
+                                         << "192.168.4.1";
+}
+
+void TestCIPLineEdit::addressTypedOrPasted()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, how);
+    QFETCH(int, into);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    m_edit->setText(before);
+    QTest::mouseClick(field(into), Qt::LeftButton);
+    field(into)->setFocus();
+    field(into)->selectAll();
+    if (how == "type") {
+        for (const QChar c : input)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    } else {
+        QApplication::clipboard()->setText(input);
+        if (how == "paste")
+            QTest::keySequence(field(into), QKeySequence::Paste);
+        else
+            field(into)->paste(); // what the context menu's entry does
+    }
+    QCOMPARE(m_edit->text(), expected);
+    QVERIFY(m_dialogs->requests.isEmpty());
+    // Typing goes on where the address ended.
+    QCOMPARE(focusedField(), 4);
+}
+
 void TestCIPLineEdit::textJoinsTheFields()
 {
     field(1)->setText("10");
@@ -184,10 +247,10 @@ void TestCIPLineEdit::clickChoosesTheFieldThatAdvances()
     QTest::keyClick(field(3), Qt::Key_Period);
     QCOMPARE(focusedField(), 4);
 
-    // Focus moved another way does not change which field advances: the last one, which stays.
+    // Focus moved another way: the dot ends the field typed in.
     field(1)->setFocus();
     QTest::keyClick(field(1), Qt::Key_Period);
-    QCOMPARE(focusedField(), 1);
+    QCOMPARE(focusedField(), 2);
     QCOMPARE(field(1)->text(), QStringLiteral("1"));
 }
 

@@ -3,6 +3,7 @@
 #include "common/checksum.h"
 #include "common/ciplineedit.h"
 #include "common/conversions.h"
+#include "common/hostlineedit.h"
 #include "common/mytcpserver.h"
 #include "common/receiveview.h"
 #include "loopback.h"
@@ -18,11 +19,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QSslSocket>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -146,6 +150,17 @@ private slots:
     void clientAnswersTheServer();
     void udpAnswersTheSender();
     void pagesAnsweringEachOtherStayWithinTheBound();
+    // IPv6, names, multicast and broadcast
+    void serverTakesIPv6ClientsAndShowsItsAddresses();
+    void clientReachesAddressesAndNames_data();
+    void clientReachesAddressesAndNames();
+    void nameThatDoesNotResolve();
+    void hostFieldsTakeWhatAHostCanBe_data();
+    void hostFieldsTakeWhatAHostCanBe();
+    void udpExchangesOverIPv6();
+    void udpJoinsAMulticastGroup();
+    void udpRefusesAGroupThatIsNone();
+    void udpSendsToTheLoopbackBroadcast();
 
 private:
     // Switches the page's rules on with the given ones.
@@ -208,12 +223,12 @@ void TestNetTabs::pagesAndDefaults()
     QCOMPARE(targets->itemData(0).toInt(), 0);
     QVERIFY(child<QPushButton>(serverPage(), "tcp_server_send")->isEnabled());
 
-    QCOMPARE(child<CIPLineEdit>(clientPage(), "tcp_ip_c")->text(), local);
+    QCOMPARE(child<HostLineEdit>(clientPage(), "tcp_ip_c")->text(), local);
     QCOMPARE(child<QSpinBox>(clientPage(), "tcp_port_c")->value(), 6000);
     QCOMPARE(child<QPushButton>(clientPage(), "tcp_client_link")->text(), QStringLiteral("连接"));
 
     QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_c")->text(), local);
-    QCOMPARE(child<CIPLineEdit>(udpPage(), "udp_ip_d")->text(), local);
+    QCOMPARE(child<HostLineEdit>(udpPage(), "udp_ip_d")->text(), local);
     QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_c")->value(), 6000);
     QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_d")->value(), 6001);
     QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
@@ -427,7 +442,7 @@ void TestNetTabs::checksumOnSend()
         peer = connectToServerPage(listen());
     } else if (page == "tcpClient") {
         QVERIFY(server.listen(loopback::address(), 0));
-        child<CIPLineEdit>(w, "tcp_ip_c")->setText("127.0.0.1");
+        child<HostLineEdit>(w, "tcp_ip_c")->setText("127.0.0.1");
         child<QSpinBox>(w, "tcp_port_c")->setValue(server.serverPort());
         QTest::mouseClick(child<QPushButton>(w, "tcp_client_link"), Qt::LeftButton);
         QTRY_VERIFY(server.hasPendingConnections());
@@ -438,7 +453,7 @@ void TestNetTabs::checksumOnSend()
         QVERIFY(udp->bind(loopback::address(), 0));
         child<QSpinBox>(w, "udp_port_c")->setValue(loopback::freeUdpPort());
         QTest::mouseClick(child<QPushButton>(w, "udp_link"), Qt::LeftButton);
-        child<CIPLineEdit>(w, "udp_ip_d")->setText("127.0.0.1");
+        child<HostLineEdit>(w, "udp_ip_d")->setText("127.0.0.1");
         child<QSpinBox>(w, "udp_port_d")->setValue(udp->localPort());
         peer = std::move(udp);
     }
@@ -615,7 +630,7 @@ void TestNetTabs::clientConnectsAndExchanges()
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
     child<QCheckBox>(clientPage(), "ckHexReceiveClient")->setChecked(hex);
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -651,7 +666,7 @@ void TestNetTabs::clientRefusedConnection()
 {
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(loopback::freeTcpPort());
     QElapsedTimer timer;
     timer.start();
@@ -674,7 +689,7 @@ void TestNetTabs::clientServerCloses()
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -717,7 +732,7 @@ void TestNetTabs::clientLateConnectionIsShown()
 
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(port);
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(link->text() == QStringLiteral("断开") ||
@@ -764,7 +779,7 @@ void TestNetTabs::clientDisconnectWithBytesStillToWrite()
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
     auto *send = child<QPushButton>(clientPage(), "tcp_client_send");
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_COMPARE(link->text(), QStringLiteral("断开"));
@@ -847,7 +862,7 @@ void TestNetTabs::peerThatNeverReadsIsBounded()
         child<QComboBox>(page, "cboxClient")->setCurrentIndex(1);
     } else {
         QVERIFY(server.listen(loopback::address(), 0));
-        child<CIPLineEdit>(page, "tcp_ip_c")->setText("127.0.0.1");
+        child<HostLineEdit>(page, "tcp_ip_c")->setText("127.0.0.1");
         child<QSpinBox>(page, "tcp_port_c")->setValue(server.serverPort());
         QTest::mouseClick(child<QPushButton>(page, "tcp_client_link"), Qt::LeftButton);
         QTRY_VERIFY(server.hasPendingConnections());
@@ -913,7 +928,7 @@ void TestNetTabs::udpSelfSend()
     QCOMPARE(lastParagraph(log), QStringLiteral("打开端口成功"));
     QVERIFY(child<QPushButton>(udpPage(), "udp_send")->isEnabled());
 
-    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
     child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
     child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("hello\n<me>");
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
@@ -935,7 +950,7 @@ void TestNetTabs::udpTargetHistory()
 {
     auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
     auto *history = child<QComboBox>(udpPage(), "udp_send_obj");
-    auto *ipD = child<CIPLineEdit>(udpPage(), "udp_ip_d");
+    auto *ipD = child<HostLineEdit>(udpPage(), "udp_ip_d");
     auto *portD = child<QSpinBox>(udpPage(), "udp_port_d");
     auto *area = child<QPlainTextEdit>(udpPage(), "udp_textEdit");
     auto *send = child<QPushButton>(udpPage(), "udp_send");
@@ -1024,7 +1039,7 @@ void TestNetTabs::udpHexMarker()
     child<QCheckBox>(udpPage(), "ckHexSendUdp")->setChecked(true);
     child<QCheckBox>(udpPage(), "udp_send_clean")->setChecked(true);
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
-    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
     child<QSpinBox>(udpPage(), "udp_port_d")->setValue(port);
     child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("41 42");
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
@@ -1353,6 +1368,289 @@ void TestNetTabs::pagesAnsweringEachOtherStayWithinTheBound()
     const QString dropped = QStringLiteral("[自动应答] 每秒最多回复 100 次：1 个回复已丢弃");
     QTRY_VERIFY_WITH_TIMEOUT(paragraphs(logA).contains(dropped) || paragraphs(logB).contains(dropped), 2000);
     QCOMPARE(loopback::readDatagrams(m_net->udpTab()->socket(), 1, 300), QList<QByteArray>());
+}
+
+// ---- IPv6, names, multicast and broadcast ------------------------------------------------------
+
+namespace {
+
+// A name no resolver can answer: its first label is longer than a name may have, so the lookup
+// fails on this machine without a query leaving it.
+QString unresolvableName()
+{
+    return QString(64, QLatin1Char('n')) + QStringLiteral(".invalid");
+}
+
+bool hasIPv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+} // namespace
+
+void TestNetTabs::serverTakesIPv6ClientsAndShowsItsAddresses()
+{
+    if (!hasIPv6Loopback())
+        QSKIP("this machine has no IPv6 loopback address");
+    auto *log = child<QTextEdit>(serverPage(), "txtDataServer");
+    auto *targets = child<QComboBox>(serverPage(), "cboxClient");
+    auto *shown = child<QLabel>(serverPage(), "tcp_server_listenAddresses");
+    QCOMPARE(shown->text(), QStringLiteral("未监听"));
+    const quint16 port = listen();
+    // Every address of the machine that a peer can reach it on, loopback ones included.
+    const QStringList lines = shown->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("监听端口 %1，本机地址:").arg(port));
+    QVERIFY2(lines.contains(QStringLiteral("127.0.0.1")) && lines.contains(QStringLiteral("::1")),
+             qPrintable(shown->text()));
+    QVERIFY(lines.contains(GetLocalIP()));
+
+    QTcpSocket six;
+    six.connectToHost(QHostAddress::LocalHostIPv6, port);
+    QVERIFY(six.waitForConnected(3000));
+    ClientPtr four = connectToServerPage(port);
+    QVERIFY(four);
+    QTRY_COMPARE(targets->count(), 3);
+    const QString sixText = QStringLiteral("[::1]:%1").arg(six.localPort());
+    const QString fourText = QStringLiteral("127.0.0.1:%1").arg(four->localPort());
+    QStringList items{targets->itemText(1), targets->itemText(2)};
+    items.sort();
+    QStringList expected{sixText, fourText};
+    expected.sort();
+    QCOMPARE(items, expected);
+    QVERIFY(paragraphs(log)
+                .filter(QRegularExpression(quoted("上线通知:[" + sixText + "]") + kGap + kTime))
+                .size() == 1);
+
+    six.write("over six");
+    QTRY_VERIFY(lastParagraph(log).endsWith(QStringLiteral("over six")));
+    matches(lastParagraph(log).section(QLatin1Char('\n'), 0, 0), quoted("[" + sixText + "]") + kGap + kTime);
+
+    targets->setCurrentIndex(targets->findText(sixText));
+    child<QPlainTextEdit>(serverPage(), "tcp_server_textEdit")->setPlainText("back");
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_send"), Qt::LeftButton);
+    QCOMPARE(loopback::readFor(&six, 4), QByteArray("back"));
+
+    six.disconnectFromHost();
+    QTRY_COMPARE(targets->count(), 2);
+    matches(lastParagraph(log), quoted("下线通知:[" + sixText + "]") + kGap + kTime);
+    QTest::mouseClick(child<QPushButton>(serverPage(), "tcp_server_link"), Qt::LeftButton);
+    QCOMPARE(shown->text(), QStringLiteral("未监听"));
+}
+
+void TestNetTabs::clientReachesAddressesAndNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("peer"); // the server as the page names it
+
+    QTest::newRow("IPv4") << "127.0.0.1"
+                          << "127.0.0.1";
+    QTest::newRow("IPv4 with spaces around") << " 127.0.0.1 "
+                                             << "127.0.0.1";
+    QTest::newRow("IPv6") << "::1"
+                          << "[::1]";
+    QTest::newRow("IPv6 in brackets") << "[::1]"
+                                      << "[::1]";
+    QTest::newRow("IPv6 written long") << "0:0:0:0:0:0:0:1"
+                                       << "[::1]";
+    QTest::newRow("name") << "localhost"
+                          << "127.0.0.1";
+}
+
+void TestNetTabs::clientReachesAddressesAndNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, peer);
+    if (peer.startsWith(QLatin1Char('[')) && !hasIPv6Loopback())
+        QSKIP("this machine has no IPv6 loopback address");
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::Any, 0)); // both protocols
+    auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText(typed);
+    child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QTRY_COMPARE(link->text(), QStringLiteral("断开"));
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> other(server.nextPendingConnection());
+    other->write("hi");
+    QTRY_COMPARE(paragraphs(log).size(), 2);
+    matches(lastParagraph(log).section(QLatin1Char('\n'), 0, 0),
+            quoted(QStringLiteral("%1:%2] ").arg("[" + peer).arg(server.serverPort())) + kTime);
+}
+
+void TestNetTabs::nameThatDoesNotResolve()
+{
+    // TCP client: the attempt ends with the name it could not find.
+    auto *clientLog = child<QTextEdit>(clientPage(), "txtDataClient");
+    auto *link = child<QPushButton>(clientPage(), "tcp_client_link");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText(unresolvableName());
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(link, Qt::LeftButton);
+    QVERIFY2(timer.elapsed() < 200,
+             qPrintable(QString::number(timer.elapsed()))); // no lookup held the window
+    QTRY_VERIFY(!paragraphs(clientLog).isEmpty());
+    QCOMPARE(paragraphs(clientLog).first(),
+             QStringLiteral("连接服务器失败,原因:找不到主机 %1").arg(unresolvableName()));
+    QCOMPARE(link->text(), QStringLiteral("连接"));
+
+    // UDP: nothing is sent, nothing echoed, and the page says why.
+    auto *udpLog = child<QTextEdit>(udpPage(), "txtDataUdp");
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(loopback::freeUdpPort());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText(unresolvableName());
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("lost");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QTRY_COMPARE(paragraphs(udpLog).size(), 2);
+    QCOMPARE(paragraphs(udpLog).last(),
+             QStringLiteral("发送失败,原因:找不到主机 %1").arg(unresolvableName()));
+    QCOMPARE(child<QPlainTextEdit>(udpPage(), "udp_textEdit")->toPlainText(), QStringLiteral("lost"));
+}
+
+void TestNetTabs::hostFieldsTakeWhatAHostCanBe_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("IPv4 typed") << "192.168.4.1"
+                                << "192.168.4.1";
+    QTest::newRow("IPv4 part over 255") << "300.1.1.1"
+                                        << "30.1.1.1";
+    QTest::newRow("a fifth part") << "1.2.3.4.5"
+                                  << "1.2.3.45";
+    QTest::newRow("IPv6 with a zone") << "fe80::1%lo"
+                                      << "fe80::1%lo";
+    QTest::newRow("name") << "board-7.lab.example"
+                          << "board-7.lab.example";
+    QTest::newRow("no spaces inside") << "my board"
+                                      << "myboard";
+}
+
+void TestNetTabs::hostFieldsTakeWhatAHostCanBe()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    for (const char *name : {"tcp_ip_c", "udp_ip_d"}) {
+        auto *field = m_net->findChild<HostLineEdit *>(QLatin1String(name));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), kept);
+    }
+}
+
+void TestNetTabs::udpExchangesOverIPv6()
+{
+    if (!hasIPv6Loopback())
+        QSKIP("this machine has no IPv6 loopback address");
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    auto *history = child<QComboBox>(udpPage(), "udp_send_obj");
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    const QStringList lines =
+        child<QLabel>(udpPage(), "udp_listenAddresses")->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("::1")) && lines.contains(QStringLiteral("127.0.0.1")));
+
+    // A sender on ::1 and one on 127.0.0.1, each named as it is.
+    QUdpSocket six, four;
+    QVERIFY(six.bind(QHostAddress::LocalHostIPv6, 0));
+    QVERIFY(four.bind(QHostAddress::LocalHost, 0));
+    six.writeDatagram("from six", QHostAddress::LocalHostIPv6, port);
+    QTRY_COMPARE(paragraphs(log).size(), 2);
+    matches(lastParagraph(log),
+            quoted(QStringLiteral("[[::1]:%1] ").arg(six.localPort())) + kTime + "\nfrom six ?");
+    four.writeDatagram("from four", QHostAddress::LocalHost, port);
+    QTRY_COMPARE(paragraphs(log).size(), 3);
+    matches(lastParagraph(log),
+            quoted(QStringLiteral("[127.0.0.1:%1] ").arg(four.localPort())) + kTime + "\nfrom four ?");
+
+    // Sending to an IPv6 target, kept in the history in brackets and picked again from there.
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("::1");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(six.localPort());
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("to six");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QCOMPARE(loopback::readDatagrams(&six, 1), QList<QByteArray>{"to six"});
+    const QString item = QStringLiteral("[::1]:%1").arg(six.localPort());
+    QCOMPARE(history->itemText(history->count() - 1), item);
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(four.localPort());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QCOMPARE(history->count(), 2);
+    history->setCurrentIndex(1);
+    QCOMPARE(child<HostLineEdit>(udpPage(), "udp_ip_d")->text(), QStringLiteral("127.0.0.1"));
+    history->setCurrentIndex(history->findText(item));
+    QCOMPARE(child<HostLineEdit>(udpPage(), "udp_ip_d")->text(), QStringLiteral("::1"));
+    QCOMPARE(child<QSpinBox>(udpPage(), "udp_port_d")->value(), int(six.localPort()));
+}
+
+void TestNetTabs::udpJoinsAMulticastGroup()
+{
+    // A group of the site-local range, sent to with a TTL of 0 and loopback on: delivered on this
+    // machine, never put on a wire.
+    const QHostAddress group(
+        QStringLiteral("239.255.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(77));
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    const quint16 port = loopback::freeUdpPort();
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(port);
+    child<QLineEdit>(udpPage(), "udp_multicastGroup")->setText(group.toString());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("断开"));
+    const QList<QNetworkInterface> joined = m_net->udpTab()->joinedInterfaces();
+    if (joined.isEmpty() || !joined.first().isValid())
+        QSKIP("no network interface of this machine can take multicast");
+    QVERIFY2(
+        lastParagraph(log).startsWith(
+            QStringLiteral("已加入组播组 %1 (%2").arg(group.toString(), joined.first().humanReadableName())),
+        qPrintable(lastParagraph(log)));
+
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::AnyIPv4, 0));
+    sender.setSocketOption(QAbstractSocket::MulticastTtlOption, 0);
+    sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    QCOMPARE(sender.socketOption(QAbstractSocket::MulticastTtlOption).toInt(), 0);
+    sender.setMulticastInterface(joined.first());
+    const int before = paragraphs(log).size();
+    QVERIFY(sender.writeDatagram("to the group", group, port) > 0);
+    QTRY_COMPARE(paragraphs(log).size(), before + 1);
+    QVERIFY2(lastParagraph(log).trimmed().endsWith(QStringLiteral("\nto the group")),
+             qPrintable(lastParagraph(log)));
+
+    // Closing leaves the group on every interface.
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QVERIFY(m_net->udpTab()->joinedInterfaces().isEmpty());
+    QCOMPARE(lastParagraph(log), QStringLiteral("断开端口成功"));
+}
+
+void TestNetTabs::udpRefusesAGroupThatIsNone()
+{
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(loopback::freeUdpPort());
+    child<QLineEdit>(udpPage(), "udp_multicastGroup")->setText("10.1.2.3");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    QCOMPARE(lastParagraph(log), QStringLiteral("打开端口失败,原因:10.1.2.3 不是组播地址"));
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("打开"));
+    QCOMPARE(child<QLabel>(udpPage(), "udp_listenAddresses")->text(), QStringLiteral("未打开"));
+}
+
+void TestNetTabs::udpSendsToTheLoopbackBroadcast()
+{
+    // 127.255.255.255 is the broadcast address of the loopback network: what is sent there stays
+    // on this machine, and reaches every socket on the port that takes any address.
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::AnyIPv4, 0));
+    auto *log = child<QTextEdit>(udpPage(), "txtDataUdp");
+    child<QSpinBox>(udpPage(), "udp_port_c")->setValue(loopback::freeUdpPort());
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.255.255.255");
+    child<QSpinBox>(udpPage(), "udp_port_d")->setValue(receiver.localPort());
+    child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("to all");
+    QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);
+    QCOMPARE(loopback::readDatagrams(&receiver, 1), QList<QByteArray>{"to all"});
+    QVERIFY2(lastParagraph(log).trimmed().endsWith(QStringLiteral("\nto all")),
+             qPrintable(lastParagraph(log)));
+    QCOMPARE(child<QPushButton>(udpPage(), "udp_link")->text(), QStringLiteral("断开"));
 }
 
 QTEST_MAIN(TestNetTabs)

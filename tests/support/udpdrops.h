@@ -9,17 +9,20 @@
 // a page read can be compared with what was sent. Linux only; -1 when it cannot be read.
 namespace udpdrops {
 
-// Datagrams dropped for the IPv4 socket bound to this port, because its receive buffer was full.
+// Datagrams dropped for the socket bound to this port, because its receive buffer was full. A
+// socket that takes IPv4 and IPv6 is listed with the IPv6 ones.
 inline qint64 socketDrops(quint16 port)
 {
-    QFile f(QStringLiteral("/proc/net/udp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
     const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 12 && fields.at(1).endsWith(local))
-            return fields.last().toLongLong();
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 12 && fields.at(1).endsWith(local))
+                return fields.last().toLongLong();
+        }
     }
     return -1;
 }

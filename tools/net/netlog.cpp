@@ -4,23 +4,54 @@
 #include "common/boundedwrite.h"
 #include "common/checksumbox.h"
 #include "common/conversions.h"
+#include "common/netaddress.h"
 #include "common/receiveview.h"
 
+#include "common/dialogs.h"
+
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHostAddress>
-#include <QHostInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTime>
 
 QString GetLocalIP()
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &address : info.addresses()) {
+    for (const QHostAddress &address : localAddresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
             return address.toString();
     }
     return QStringLiteral("0.0.0.0");
+}
+
+QString listeningText(const QHostAddress &bound, int port)
+{
+    QStringList lines{NetLog::tr("监听端口 %1，本机地址:").arg(port)};
+    const bool any =
+        bound == QHostAddress::Any || bound == QHostAddress::AnyIPv6 || bound == QHostAddress::AnyIPv4;
+    if (!any) {
+        lines << addressText(bound);
+        return lines.join(QLatin1Char('\n'));
+    }
+    // A socket bound to every IPv4 address takes no IPv6 peers, and the other way round.
+    for (const QHostAddress &address : localAddresses()) {
+        if (bound == QHostAddress::Any || address.protocol() == bound.protocol())
+            lines << addressText(address);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void browseForFile(QAbstractButton *button, QLineEdit *path, const QString &title)
+{
+    QObject::connect(button, &QAbstractButton::clicked, path, [button, path, title] {
+        const QString chosen =
+            Dialogs::getOpenFileName(button->window(), title, path->text(),
+                                     NetLog::tr("PEM文件 (*.pem *.crt *.cer *.key);;所有文件 (*)"));
+        if (!chosen.isEmpty())
+            path->setText(chosen);
+    });
 }
 
 QByteArray netSendBytes(const QString &text, bool hex)
@@ -48,7 +79,7 @@ QString NetLog::head(const QString &address, int port, const QString &separator)
 
 QString NetLog::peerText(const QString &address, int port)
 {
-    return address + QLatin1Char(':') + QString::number(port);
+    return endpointText(address, port);
 }
 
 QString NetLog::noticeParagraph(const QString &text)

@@ -9,7 +9,9 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QCheckBox;
+class QLineEdit;
 class QComboBox;
 class QPlainTextEdit;
 class QTextEdit;
@@ -18,8 +20,17 @@ class ReceiveView;
 // What the three network pages share: the message log, the way typed text becomes bytes and the
 // send click's common part.
 
-// The first IPv4 address of this host's name, else "0.0.0.0". The lookup blocks.
+class QHostAddress;
+
+// The first IPv4 address of this machine's interfaces, one that reaches other machines before a
+// loopback one, else "0.0.0.0".
 QString GetLocalIP();
+
+// What a page that listens shows: the port and the addresses of this machine a peer can reach it on.
+QString listeningText(const QHostAddress &bound, int port);
+
+// The button asks for a PEM file and puts its path into the field.
+void browseForFile(QAbstractButton *button, QLineEdit *path, const QString &title);
 
 // Bytes for the send area's text: hex pairs, or GB18030 text with every typed line break sent as CR LF.
 QByteArray netSendBytes(const QString &text, bool hex);
@@ -56,7 +67,7 @@ public:
     explicit NetLog(QTextEdit *area);
 
     static QString timeText();
-    // "address:port", as a peer is named in the page's lists and notices.
+    // "address:port" ("[address]:port" for IPv6), as a peer is named in the page's lists and notices.
     static QString peerText(const QString &address, int port);
     // "[address:port]", the separator, then the time of day.
     static QString head(const QString &address, int port, const QString &separator = QStringLiteral(" "));

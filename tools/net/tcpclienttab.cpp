@@ -7,13 +7,15 @@
 #include "common/checksumbox.h"
 #include "common/findbar.h"
 #include "common/hexinputmarker.h"
+#include "common/netaddress.h"
 #include "common/receiveview.h"
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
 #include "tools/net/netlog.h"
+#include "tools/net/tlsfiles.h"
 
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -35,12 +37,20 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     ui->tcp_port_c->setValue(6000);
     ui->tcp_client_link->setText(tr("连接"));
 
-    tcpClientSocket = new QTcpSocket(this);
+    tcpClientSocket = new QSslSocket(this);
     tcpClientSocket->abort();
     connect(tcpClientSocket, &QTcpSocket::readyRead, this, &TcpClientTab::ClientReadData);
     connect(tcpClientSocket, &QTcpSocket::errorOccurred, this, &TcpClientTab::ClientReadError);
-    connect(tcpClientSocket, &QTcpSocket::connected, this, &TcpClientTab::connectionMade);
+    // Over TLS the connection is made once the server has shown a certificate that holds.
+    connect(tcpClientSocket, &QTcpSocket::connected, this, [this] {
+        if (!ui->tcpClient_tlsCheck->isChecked())
+            connectionMade();
+    });
+    connect(tcpClientSocket, &QSslSocket::encrypted, this, &TcpClientTab::connectionMade);
+    connect(tcpClientSocket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
+            &TcpClientTab::showVerificationFailures);
     connect(tcpClientSocket, &QTcpSocket::disconnected, this, &TcpClientTab::closedAsAsked);
+    browseForFile(ui->tcpClient_caBrowse, ui->tcpClient_caFile, tr("选择CA证书"));
 
     m_disconnectWait = new QTimer(this);
     m_disconnectWait->setSingleShot(true);
@@ -52,7 +62,7 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     new HexInputMarker(ui->tcp_client_textEdit, ui->ckHexSendClient);
     sendOnCtrlReturn(ui->tcp_client_textEdit, ui->tcp_client_send);
     const SettingsGroup s(settings, QStringLiteral("tcpClient"));
-    ui->tcp_ip_c->remember(s, QStringLiteral("serverAddress"));
+    s.add("serverAddress", static_cast<QLineEdit *>(ui->tcp_ip_c));
     s.add("serverPort", ui->tcp_port_c);
     s.add("receiveHex", ui->ckHexReceiveClient);
     m_log->view()->findBar()->remember(s, QStringLiteral("find"));
@@ -61,6 +71,8 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     fillChecksumBox(ui->tcpClient_checksumBox);
     s.add("checksum", ui->tcpClient_checksumBox);
     s.add("sendText", ui->tcp_client_textEdit);
+    s.add("tls", ui->tcpClient_tlsCheck);
+    s.add("caFile", ui->tcpClient_caFile);
 
     m_answers = new AnswerPanel(QStringLiteral("tcpClient"), AnswerPanel::Look::Collapsible);
     ui->tcp_client_areas->insertWidget(1, m_answers);
@@ -138,10 +150,37 @@ void TcpClientTab::connectToServer()
     // A second click while the first one still waits would start the same attempt again.
     if (m_connectWait->isActive())
         return;
+    const HostText server = parseHostText(ui->tcp_ip_c->text());
+    if (server.host.isEmpty()) {
+        m_log->notice(tr("连接服务器失败,原因:未填写服务器地址"));
+        return;
+    }
+    const quint16 port = quint16(ui->tcp_port_c->value());
     m_disconnectAsked = false;
-    m_connectWait->start();
-    tcpClientSocket->connectToHost(ui->tcp_ip_c->text(), quint16(ui->tcp_port_c->value()),
-                                   QIODevice::ReadWrite);
+    m_host = server.host;
+    // A name is looked up by the socket without holding the window.
+    if (ui->tcpClient_tlsCheck->isChecked()) {
+        const TlsFiles::Client files = TlsFiles::client(ui->tcpClient_caFile->text());
+        if (files.configuration.isNull()) {
+            m_log->notice(tr("连接服务器失败,原因:") + files.error.toHtmlEscaped());
+            return;
+        }
+        m_connectWait->start();
+        tcpClientSocket->setSslConfiguration(files.configuration);
+        // The certificate must name the server as typed, an address or a name.
+        tcpClientSocket->connectToHostEncrypted(server.host, port, QIODevice::ReadWrite);
+    } else {
+        m_connectWait->start();
+        tcpClientSocket->connectToHost(server.host, port, QIODevice::ReadWrite);
+    }
+}
+
+void TcpClientTab::showVerificationFailures(const QList<QSslError> &errors)
+{
+    // Nothing is ignored: the socket refuses the connection after this, and the user learns every
+    // reason, not only the first.
+    for (const QSslError &error : errors)
+        m_log->notice(tr("证书验证失败:") + error.errorString().toHtmlEscaped());
 }
 
 void TcpClientTab::enterConnectedState()
@@ -162,10 +201,11 @@ void TcpClientTab::connectionMade()
 
 void TcpClientTab::ClientReadError(QAbstractSocket::SocketError error)
 {
-    Q_UNUSED(error);
     tcpClientSocket->disconnectFromHost();
     ui->tcp_client_link->setText(tr("连接"));
-    m_log->notice(tr("连接服务器失败,原因:") + tcpClientSocket->errorString().toHtmlEscaped());
+    const QString reason = error == QAbstractSocket::HostNotFoundError ? tr("找不到主机 %1").arg(m_host)
+                                                                       : tcpClientSocket->errorString();
+    m_log->notice(tr("连接服务器失败,原因:") + reason.toHtmlEscaped());
 }
 
 void TcpClientTab::ClientReadData()
@@ -174,7 +214,8 @@ void TcpClientTab::ClientReadData()
     if (bytes.isEmpty())
         return;
     m_answers->received(bytes);
-    const QString head = NetLog::head(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort());
+    const QString head =
+        NetLog::head(addressText(tcpClientSocket->peerAddress()), tcpClientSocket->peerPort());
     m_log->received(head, bytes, ui->ckHexReceiveClient->isChecked(), true);
 }
 
@@ -186,10 +227,10 @@ void TcpClientTab::on_tcp_client_send_clicked()
         // A socket that is neither connected nor connecting has nowhere to put the bytes.
         if (tcpClientSocket->isOpen() && !writeWithinBound(tcpClientSocket, bytes)) {
             m_log->refusedSend(
-                NetLog::peerText(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort()));
+                NetLog::peerText(addressText(tcpClientSocket->peerAddress()), tcpClientSocket->peerPort()));
             return QString();
         }
-        return NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort());
+        return NetLog::head(addressText(tcpClientSocket->localAddress()), tcpClientSocket->localPort());
     });
 }
 

@@ -6,6 +6,8 @@
 
 class AnswerPanel;
 class NetLog;
+class QSslError;
+class QSslSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -24,7 +26,7 @@ public:
     explicit TcpClientTab(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~TcpClientTab() override;
 
-    QTcpSocket *socket() const { return tcpClientSocket; }
+    QSslSocket *socket() const { return tcpClientSocket; }
 
 public slots:
     void on_tcp_client_link_clicked();
@@ -41,9 +43,10 @@ private:
     void disconnectFromServer();
     void closedAsAsked();
     void leaveConnectedState();
+    void showVerificationFailures(const QList<QSslError> &errors);
 
     Ui::TcpClientTab *ui;
-    QTcpSocket *tcpClientSocket;
+    QSslSocket *tcpClientSocket; // plain TCP unless the page speaks TLS
     NetLog *m_log;
     AnswerPanel *m_answers;
     // The user asked to disconnect and the socket has not closed yet.
@@ -51,4 +54,5 @@ private:
     // Runs while a disconnect click waits for the socket to close.
     QTimer *m_disconnectWait;
     QTimer *m_connectWait; // from a connect click until the connection is made, at most kConnectWaitMs
+    QString m_host;        // the server as named for the attempt under way
 };

@@ -4,6 +4,7 @@
 
 #include "common/answerpanel.h"
 #include "common/checksumbox.h"
+#include "common/dialogs.h"
 #include "common/findbar.h"
 #include "common/hexinputmarker.h"
 #include "common/mytcpserver.h"
@@ -11,6 +12,7 @@
 #include "common/sendkey.h"
 #include "common/settingsstore.h"
 #include "tools/net/netlog.h"
+#include "tools/net/tlsfiles.h"
 
 #include <QHostAddress>
 
@@ -29,7 +31,16 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     connect(m_server, &myTcpServer::ClientConnect, this, &TcpServerTab::ClientConnect);
     connect(m_server, &myTcpServer::ClientDisConnect, this, &TcpServerTab::ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &TcpServerTab::ReadClientData);
+    connect(m_server, &myTcpServer::HandshakeFailed, this,
+            [this](const QString &IP, int Port, const QString &reason) {
+                m_log->notice(
+                    tr("TLS握手失败:[%1]  %2 %3")
+                        .arg(NetLog::peerText(IP, Port), NetLog::timeText(), reason.toHtmlEscaped()));
+            });
     ui->cboxClient->addItem(tr("广播"), 0);
+    ui->tcp_server_listenAddresses->setText(tr("未监听"));
+    browseForFile(ui->tcpServer_certBrowse, ui->tcpServer_certFile, tr("选择服务器证书"));
+    browseForFile(ui->tcpServer_keyBrowse, ui->tcpServer_keyFile, tr("选择服务器私钥"));
 
     new HexInputMarker(ui->tcp_server_textEdit, ui->ckHexSendServer);
     sendOnCtrlReturn(ui->tcp_server_textEdit, ui->tcp_server_send);
@@ -43,6 +54,9 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     fillChecksumBox(ui->tcpServer_checksumBox);
     s.add("checksum", ui->tcpServer_checksumBox);
     s.add("sendText", ui->tcp_server_textEdit);
+    s.add("tls", ui->tcpServer_tlsCheck);
+    s.add("certFile", ui->tcpServer_certFile);
+    s.add("keyFile", ui->tcpServer_keyFile);
 
     // A rule answers the client its match came from, as a send to that client.
     m_answers = new AnswerPanel(QStringLiteral("tcpServer"), AnswerPanel::Look::Collapsible);
@@ -76,17 +90,31 @@ void TcpServerTab::on_tcp_server_link_clicked()
 {
     if (!m_server->isListening()) {
         m_server->SetMaxConnections(ui->tcp_link_maxnum->value());
-        if (!m_server->listen(QHostAddress::AnyIPv4, quint16(ui->tcp_port_s->value()))) {
+        QSslConfiguration tls;
+        if (ui->tcpServer_tlsCheck->isChecked()) {
+            const TlsFiles::Server files =
+                TlsFiles::server(ui->tcpServer_certFile->text(), ui->tcpServer_keyFile->text());
+            if (files.configuration.isNull()) {
+                m_log->notice(tr("监听失败,原因:") + files.error.toHtmlEscaped());
+                return;
+            }
+            tls = files.configuration;
+        }
+        m_server->SetTlsConfiguration(tls);
+        // Every IPv4 and IPv6 address at once.
+        if (!m_server->listen(QHostAddress::Any, quint16(ui->tcp_port_s->value()))) {
             m_log->notice(tr("监听失败,原因:") + m_server->errorString().toHtmlEscaped());
             return;
         }
         ui->tcp_server_link->setText(tr("停止"));
-        m_log->notice(tr("监听成功"));
+        ui->tcp_server_listenAddresses->setText(listeningText(QHostAddress::Any, m_server->serverPort()));
+        m_log->notice(m_server->speaksTls() ? tr("监听成功（TLS）") : tr("监听成功"));
         ui->tcp_server_send->setEnabled(true);
     } else {
         m_server->CloseAllClient();
         m_server->close();
         ui->tcp_server_link->setText(tr("监听"));
+        ui->tcp_server_listenAddresses->setText(tr("未监听"));
         m_log->notice(tr("停止监听成功"));
         ui->tcp_server_send->setEnabled(false);
     }
@@ -94,14 +122,14 @@ void TcpServerTab::on_tcp_server_link_clicked()
 
 void TcpServerTab::ClientConnect(int clientID, QString IP, int Port)
 {
-    m_log->notice(tr("上线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("上线通知:[%1]  %2").arg(NetLog::peerText(IP, Port), NetLog::timeText()));
     ui->cboxClient->addItem(NetLog::peerText(IP, Port), clientID);
 }
 
 void TcpServerTab::ClientDisConnect(int clientID, QString IP, int Port)
 {
     m_answers->forget(QString::number(clientID));
-    m_log->notice(tr("下线通知:[%1:%2]  %3").arg(IP).arg(Port).arg(NetLog::timeText()));
+    m_log->notice(tr("下线通知:[%1]  %2").arg(NetLog::peerText(IP, Port), NetLog::timeText()));
     const int index =
         ui->cboxClient->findText(NetLog::peerText(IP, Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index > 0)

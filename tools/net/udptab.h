@@ -4,6 +4,9 @@
 #include "tools/net/netlog.h"
 
 #include <QAbstractSocket>
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkInterface>
 #include <QWidget>
 
 class AnswerPanel;
@@ -48,7 +51,14 @@ public slots:
     void UdpReadData();
     void UdpReadError(QAbstractSocket::SocketError error);
 
+    // The interfaces the open port has joined its multicast group on.
+    QList<QNetworkInterface> joinedInterfaces() const { return m_joinedOn; }
+
 private:
+    bool openPort();
+    void closePort();
+    void joinGroup();
+    void sendTo(const QHostAddress &address, quint16 port);
     void readPass();
     void showWaiting();
     void showCounts();
@@ -63,4 +73,6 @@ private:
     NewestParagraphs m_waiting{NetLog::kAreaParagraphs - 1, NetLog::kAreaChars - 256};
     qint64 m_receivedDatagrams = 0;
     qint64 m_receivedBytes = 0;
+    QHostAddress m_group; // the multicast group joined while open; null: none
+    QList<QNetworkInterface> m_joinedOn;
 };
