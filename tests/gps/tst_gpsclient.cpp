@@ -56,8 +56,9 @@ void TestGpsClient::gpsdStream_data()
     QTest::addColumn<bool>("gpsd");
 
     const QByteArray version = "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3}\r\n";
-    const QByteArray plain = "$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n"
-                             "$QRFLE,4,a.txt*{\x00\n$";
+    const QByteArray plain =
+        QByteArrayLiteral("$GPRMC,081530.25,A,3020.1234,N,12030.5678,E,0.5,54.7,010513,,,A*6C\r\n"
+                          "$QRFLE,4,a.txt*{\x00\n$");
     QTest::newRow("plain NMEA, device bytes and all") << plain << plain << false;
     QTest::newRow("gpsd: its JSON lines go") << version + "{\"class\":\"DEVICES\",\"devices\":[]}\r\n$GPGGA,"
                                                           "1*00\r\n{\"class\":\"TPV\"}\r\n$GPRMC,2*00\r\n"
