@@ -109,7 +109,7 @@ void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
     QVERIFY(server.waitForNewConnection(3000));
     QTcpSocket *peer = server.nextPendingConnection();
     QTRY_VERIFY(m_tab->gps_link_active());
-    QVERIFY(area().contains(QStringLiteral("已连接:[127.0.0.1:%1]").arg(server.serverPort())));
+    QTRY_VERIFY(area().contains(QStringLiteral("已连接:[127.0.0.1:%1]").arg(server.serverPort())));
 
     peer->write("$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n$GPRMC,081530.25,A,3020.1234,N,12030.5");
     QTest::qWait(50);
@@ -132,7 +132,7 @@ void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
     QTRY_VERIFY(area().contains(QStringLiteral("$GPRMC,081531.25")));
     peer->close();
     QTRY_COMPARE(link()->text(), QStringLiteral("连接"));
-    QVERIFY(area().contains(QStringLiteral("服务器已断开:[127.0.0.1:%1]").arg(server.serverPort())));
+    QTRY_VERIFY(area().contains(QStringLiteral("服务器已断开:[127.0.0.1:%1]").arg(server.serverPort())));
     QVERIFY(child<QComboBox>("gps_com")->isEnabled());
     QVERIFY(child<QLineEdit>("gps_client_host")->isEnabled());
     QVERIFY(!m_tab->gps_link_active());
@@ -159,8 +159,8 @@ void TestGpsClient::failedConnectionsSaySo()
     connectTo(host, port);
     QCOMPARE(link()->text(), QStringLiteral("断开"));
     QTRY_COMPARE(link()->text(), QStringLiteral("连接"));
-    QVERIFY2(area().contains(QStringLiteral("连接失败:[%1:%2]").arg(host).arg(port)), qPrintable(area()));
-    QVERIFY2(area().contains(said), qPrintable(area()));
+    QTRY_VERIFY2(area().contains(QStringLiteral("连接失败:[%1:%2]").arg(host).arg(port)), qPrintable(area()));
+    QTRY_VERIFY2(area().contains(said), qPrintable(area()));
     QVERIFY(child<QComboBox>("gps_com")->isEnabled());
     QVERIFY(!m_tab->gps_link_active());
 }
@@ -175,7 +175,7 @@ void TestGpsClient::userDisconnects()
     QTRY_VERIFY(m_tab->gps_link_active());
     link()->click();
     QCOMPARE(link()->text(), QStringLiteral("连接"));
-    QVERIFY(area().contains(QStringLiteral("已断开连接")));
+    QTRY_VERIFY(area().contains(QStringLiteral("已断开连接")));
     QVERIFY(!area().contains(QStringLiteral("服务器已断开")));
     QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
     // And again, to the same server.

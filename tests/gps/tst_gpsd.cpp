@@ -41,10 +41,9 @@ void TestGpsd::cleanup()
 {
     tearDownTab();
     if (m_gpsfake.state() != QProcess::NotRunning) {
-        // gpsfake and the gpsd it started share a process group of their own.
-        ::kill(-pid_t(m_gpsfake.processId()), SIGTERM);
-        if (!m_gpsfake.waitForFinished(5000))
-            ::kill(-pid_t(m_gpsfake.processId()), SIGKILL);
+        // gpsfake and the gpsd it started share a process group of their own; gpsfake outlives a
+        // plain request to end.
+        ::kill(-pid_t(m_gpsfake.processId()), SIGKILL);
         m_gpsfake.waitForFinished();
     }
 }
@@ -106,7 +105,7 @@ void TestGpsd::receiverLogThroughGpsd()
     // gpsd goes away, and with it the connection.
     ::kill(-pid_t(m_gpsfake.processId()), SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("gps_client_link")->text(), QStringLiteral("连接"), 10000);
-    QVERIFY(area().contains(QStringLiteral("服务器已断开:[127.0.0.1:%1]").arg(port)));
+    QTRY_VERIFY(area().contains(QStringLiteral("服务器已断开:[127.0.0.1:%1]").arg(port)));
     QVERIFY(child<QComboBox>("gps_com")->isEnabled());
 }
 

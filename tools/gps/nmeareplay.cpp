@@ -92,7 +92,13 @@ void NmeaReplay::step()
             m_dueMs += m_pacer.delayBefore(m_next);
             m_hasNext = true;
         }
-        const qint64 wait = m_dueMs - m_clock.elapsed();
+        qint64 wait = m_dueMs - m_clock.elapsed();
+        if (wait < -kMaxLagMs) {
+            // The window was held up (the map starting, a machine under load): go on from here at
+            // the same pace rather than pour out all that fell due meanwhile.
+            m_dueMs -= wait;
+            wait = 0;
+        }
         if (wait > 0) {
             flush();
             m_timer.start(int(qMin<qint64>(wait, INT_MAX)));

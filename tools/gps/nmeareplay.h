@@ -13,7 +13,8 @@
 // any size costs no more memory than a short one. Lines that fall due together come out together,
 // at most kMaxBatchBytes at a time, and the window gets its turn between batches; as fast as
 // possible is thus a run of such batches. Each wait is counted from the start of the replay, so
-// the timer's lateness never adds up over a long log.
+// the timer's lateness never adds up over a long log; only a line later than kMaxLagMs moves the
+// count on.
 //
 // A device's own sentences ("QRLOC", "QRFLE", ...) are for a live link: a line that holds one is
 // left out.
@@ -25,6 +26,8 @@ public:
     static constexpr int kMaxBatchBytes = 64 * 1024;
     // The bar's range: progress() counts in thousandths of the file.
     static constexpr int kProgressRange = 1000;
+    // Lines late by more than this are not hurried: the pace goes on from the late one.
+    static constexpr int kMaxLagMs = 250;
 
     explicit NmeaReplay(QObject *parent = nullptr);
 
