@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/nmeareplay.h"
 #include "tools/gps/replaypacer.h"
+#include "tools/gps/skyview.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -204,29 +206,46 @@ void TestGpsReplay::playsAtTheReceiversPace()
 }
 
 // A real receiver's log, as fast as possible: it ends within moments, with the labels and the
-// track that the same log gives through the serial port.
+// whole track that the same log gives through the serial port.
 void TestGpsReplay::realLogAsFastAsPossible()
 {
     const QString path = QStringLiteral(PELMORA_SHARED_DATA_DIR "/nmea/quectel.log");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         QSKIP("the receiver logs are not here");
-    int fixes = 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        fixes += line.startsWith("$GPRMC") && line.split(',').value(2) == "A";
+    const QByteArray log = f.readAll();
+
+    // Through the port first, in irregular pieces.
+    auto *box = child<QComboBox>("gps_portBox");
+    box->setCurrentIndex(box->findText(m_boardPath));
+    child<QPushButton>("openCloseButton_gps")->click();
+    QVERIFY(m_tab->portGroup()->isOpen());
+    for (int at = 0, step = 1; at < log.size(); at += step, step = (step * 37 + 11) % 700 + 1) {
+        QVERIFY(m_board->write(log.mid(at, step)));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE(label("label_gps_utc_time"), QStringLiteral("02时21分02.000秒"));
+    QTest::qWait(100);
+    QStringList byPort;
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        byPort << label(GpsTab::labelName(GpsLabel(i)));
+    const std::deque<GpsFix> trackByPort = m_tab->track().fixes();
+    QVERIFY(trackByPort.size() > 10);
+    child<QPushButton>("openCloseButton_gps")->click();
+    child<QPushButton>("gps_clearTrackButton")->click();
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        child<QLabel>(QLatin1String(GpsTab::labelName(GpsLabel(i))))->clear();
+
     QElapsedTimer t;
     t.start();
     play(path, 4);
     QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("开始回放"), 5000);
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(label("label_gps_utc_time"), QStringLiteral("02时21分02.000秒"));
+    for (int i = 0; i < kGpsLabelCount; ++i)
+        QCOMPARE(label(GpsTab::labelName(GpsLabel(i))), byPort[i]);
     QCOMPARE(label("label_latitude"), QStringLiteral("-36.7459913S"));
-    QCOMPARE(label("label_latitude_2"), QStringLiteral("=36°44.759484'S"));
-    QCOMPARE(label("label_longitude"), QStringLiteral("174.7345483E"));
-    QCOMPARE(label("label_lgps_high"), QStringLiteral("56.1米"));
-    QCOMPARE(label("label_gps_num_view"), QStringLiteral("16"));
-    QCOMPARE(label("label_gps_location"), QStringLiteral("2D定位"));
-    QCOMPARE(int(m_tab->track().size()), fixes);
+    QVERIFY(m_tab->track().fixes() == trackByPort);
+    QVERIFY(!child<GpsSkyView>("gps_skyView")->shown().isEmpty());
     QTRY_VERIFY2(area().contains(QStringLiteral("回放结束")), qPrintable(area().right(300)));
 }
 
