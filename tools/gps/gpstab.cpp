@@ -563,7 +563,7 @@ QString GpsTab::serverName() const
 void GpsTab::on_gps_client_link_clicked()
 {
     if (m_clientUp) {
-        // Said before the socket goes, which reports nothing more to a page that asked for it.
+        // First, so that the socket's own report of the end is not taken for the server's doing.
         m_clientUp = false;
         m_client->abort();
         notice(tr("已断开连接:[%1]  %2").arg(serverName().toHtmlEscaped(), timeOfDay()));
