@@ -33,6 +33,7 @@ private slots:
     void pacing();
     void playsAtTheReceiversPace_data();
     void playsAtTheReceiversPace();
+    void aMinuteOfLogKeepsTheReceiversClock();
     void realLogAsFastAsPossible();
     void stopAndPlayAgain();
     void deviceSentencesAreIgnored();
@@ -203,6 +204,22 @@ void TestGpsReplay::playsAtTheReceiversPace()
     } else {
         QCOMPARE(label("label_gps_num_view"), QStringLiteral("01"));
     }
+}
+
+// Over a minute of the receiver's clock, played ten times as fast, the replay ends within 5 % of
+// six seconds: the waits are counted from the start, not each from the last.
+void TestGpsReplay::aMinuteOfLogKeepsTheReceiversClock()
+{
+    QByteArray log;
+    for (int i = 0; i <= 60; ++i)
+        log += rmc(QTime(12, 0).addSecs(i)) + "$GPGSV,1,1,01,05,06,110,19*70\r\n";
+    NmeaReplay replay;
+    QSignalSpy finished(&replay, &NmeaReplay::finished);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(replay.start(write(log), 10));
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(qAbs(t.elapsed() - 6000) < 300, qPrintable(QString::number(t.elapsed())));
 }
 
 // A real receiver's log, as fast as possible: it ends within moments, with the labels and the
