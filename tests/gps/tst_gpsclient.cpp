@@ -27,6 +27,7 @@ private slots:
 
     void gpsdStream_data();
     void gpsdStream();
+    void plainServerFillsLabelsAndAnswersTheDevice_data();
     void plainServerFillsLabelsAndAnswersTheDevice();
     void failedConnectionsSaySo_data();
     void failedConnectionsSaySo();
@@ -98,18 +99,28 @@ void TestGpsClient::gpsdStream()
 
 // A server that just sends NMEA: labels fill, nothing is asked of it, a device's request for a map
 // picture is answered over the same connection, and a server that goes away is said.
+void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown"); // as the receive area names the server
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QStringLiteral("[::1]");
+}
+
 void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
 {
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
     QTcpServer server;
-    QVERIFY(server.listen(loopback::address()));
-    connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    QVERIFY(server.listen(QHostAddress(host)));
+    connectTo(host, server.serverPort());
     // The window goes on while the connection is made.
     QCOMPARE(link()->text(), QStringLiteral("断开"));
     QVERIFY(!child<QComboBox>("gps_com")->isEnabled());
     QVERIFY(server.waitForNewConnection(3000));
     QTcpSocket *peer = server.nextPendingConnection();
     QTRY_VERIFY(m_tab->gps_link_active());
-    QTRY_VERIFY(area().contains(QStringLiteral("已连接:[127.0.0.1:%1]").arg(server.serverPort())));
+    QTRY_VERIFY(area().contains(QStringLiteral("已连接:[%1:%2]").arg(shown).arg(server.serverPort())));
 
     peer->write("$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1*3A\r\n$GPRMC,081530.25,A,3020.1234,N,12030.5");
     QTest::qWait(50);
@@ -132,7 +143,7 @@ void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
     QTRY_VERIFY(area().contains(QStringLiteral("$GPRMC,081531.25")));
     peer->close();
     QTRY_COMPARE(link()->text(), QStringLiteral("连接"));
-    QTRY_VERIFY(area().contains(QStringLiteral("服务器已断开:[127.0.0.1:%1]").arg(server.serverPort())));
+    QTRY_VERIFY(area().contains(QStringLiteral("服务器已断开:[%1:%2]").arg(shown).arg(server.serverPort())));
     QVERIFY(child<QComboBox>("gps_com")->isEnabled());
     QVERIFY(child<QLineEdit>("gps_client_host")->isEnabled());
     QVERIFY(!m_tab->gps_link_active());

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ private slots:
     void deviceSentencesAreIgnored();
     void bigFileGoesInBoundedPieces();
     void missingFileSaysSo();
+    void emptyNameSaysSo();
 
 private:
     QString label(const char *name) { return child<QLabel>(QLatin1String(name))->text(); }
@@ -177,19 +179,24 @@ void TestGpsReplay::playsAtTheReceiversPace()
     QList<qint64> at;
     QList<int> progress;
     QElapsedTimer clock;
-    connect(m_tab->replay(), &NmeaReplay::sentences, this, [&] { at << clock.elapsed(); });
+    // When each sentence came out (several may come together after a late turn of the timer).
+    connect(m_tab->replay(), &NmeaReplay::sentences, this, [&](const QByteArray &batch) {
+        for (int n = batch.count("\n$GP") + 1; n > 0; --n)
+            at << clock.elapsed();
+    });
     connect(m_tab->replay(), &NmeaReplay::progressChanged, this, [&](int p) { progress << p; });
     clock.start();
     play(write(log), speed);
     QCOMPARE(button()->text(), QStringLiteral("停止回放"));
     QVERIFY(!child<QComboBox>("gps_com")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("开始回放"), 10000);
-    QCOMPARE(at.size(), 8);
-    // Each when the receiver's clock says, counted from the first: never early, and late by
-    // little (the timer's own lateness does not add up).
-    for (int i = 1; i < at.size(); ++i) {
-        const qint64 late = at[i] - at.first() - i * stepMs;
-        QVERIFY2(late > -15 && late < NmeaReplay::kMaxLagMs + 150,
+    QCOMPARE(at.size(), log.count("\n$GP") + 1);
+    // Each when the receiver's clock says, counted from the start: never early, and late by little
+    // (the timer's own lateness does not add up).
+    const int perStep = at.size() / 8;
+    for (int i = 0; i < at.size(); ++i) {
+        const qint64 late = at[i] - i / perStep * stepMs;
+        QVERIFY2(late >= -2 && late < NmeaReplay::kMaxLagMs + 150,
                  qPrintable(QStringLiteral("step %1 late by %2 ms").arg(i).arg(late)));
     }
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -342,10 +349,23 @@ void TestGpsReplay::bigFileGoesInBoundedPieces()
 
 void TestGpsReplay::missingFileSaysSo()
 {
-    play(m_work.filePath(QStringLiteral("not-there.nmea")), 0);
+    // What the browse button picks is what plays.
+    m_dialogs->fileAnswers << m_work.filePath(QStringLiteral("not-there.nmea"));
+    child<QComboBox>("gps_com")->setCurrentIndex(3);
+    child<QToolButton>("gps_replayBrowse")->click();
+    QCOMPARE(child<QLineEdit>("gps_replayFile")->text(), m_work.filePath(QStringLiteral("not-there.nmea")));
+    button()->click();
     QCOMPARE(button()->text(), QStringLiteral("开始回放"));
     QTRY_VERIFY(area().contains(QStringLiteral("无法打开回放文件")));
     QVERIFY(child<QComboBox>("gps_com")->isEnabled());
+    QVERIFY(!m_tab->replay()->isRunning());
+}
+
+void TestGpsReplay::emptyNameSaysSo()
+{
+    play(QString(), 0);
+    QCOMPARE(button()->text(), QStringLiteral("开始回放"));
+    QTRY_VERIFY(area().contains(QStringLiteral("未选择文件")));
     QVERIFY(!m_tab->replay()->isRunning());
 }
 
