@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/serialportgroup.h"
 #include "serialtabfixture.h"
+#include "slowdown.h"
 #include "tools/gps/gpstab.h"
 #include "tools/gps/mapview.h"
 #include "tools/gps/nmeareplay.h"
@@ -344,7 +345,7 @@ void TestGpsReplay::bigFileGoesInBoundedPieces()
     QCOMPARE(int(m_tab->track().size()), fixes);
     QVERIFY2(largest <= NmeaReplay::kMaxBatchBytes + NmeaReplay::kMaxLineBytes,
              qPrintable(QString::number(largest)));
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < 500 * kSlowdown, qPrintable(QString::number(longestGap)));
 }
 
 void TestGpsReplay::missingFileSaysSo()

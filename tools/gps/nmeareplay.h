@@ -23,7 +23,7 @@ class NmeaReplay : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxLineBytes = 64 * 1024;
-    static constexpr int kMaxBatchBytes = 64 * 1024;
+    static constexpr int kMaxBatchBytes = 16 * 1024;
     // The bar's range: progress() counts in thousandths of the file.
     static constexpr int kProgressRange = 1000;
     // Lines late by more than this are not hurried: the pace goes on from the late one.
