@@ -4,6 +4,7 @@
 #include "serialtabfixture.h"
 #include "tools/gps/gpsdstream.h"
 #include "tools/gps/gpstab.h"
+#include "tools/gps/mapview.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,6 +112,10 @@ void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
 {
     QFETCH(QString, host);
     QFETCH(QString, shown);
+    // The picture the device asks for is of the map: let its engine start before the test begins
+    // (a sanitized run cannot check for leaks while the engine is still starting at exit).
+    m_tab->map()->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->map()->isLoaded(), 30000);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress(host)));
     connectTo(host, server.serverPort());
