@@ -23,7 +23,7 @@ class TestGpsClient : public QObject, protected SerialTabFixture<GpsTab>
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(listBoard("gps")); }
-    void init() { QVERIFY(setUpTab()); }
+    void init();
     void cleanup() { tearDownTab(); }
 
     void gpsdStream_data();
@@ -42,6 +42,15 @@ private:
     // Points the tab at the port and presses connect.
     void connectTo(const QString &host, quint16 port);
 };
+
+void TestGpsClient::init()
+{
+    QVERIFY(setUpTab());
+    // A connection starts the map, and a device asks for pictures of it: let its engine have
+    // started before each test (a sanitized run cannot look for leaks while it is still starting).
+    m_tab->map()->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->map()->isLoaded(), 30000);
+}
 
 void TestGpsClient::connectTo(const QString &host, quint16 port)
 {
@@ -112,10 +121,6 @@ void TestGpsClient::plainServerFillsLabelsAndAnswersTheDevice()
 {
     QFETCH(QString, host);
     QFETCH(QString, shown);
-    // The picture the device asks for is of the map: let its engine start before the test begins
-    // (a sanitized run cannot check for leaks while the engine is still starting at exit).
-    m_tab->map()->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_tab->map()->isLoaded(), 30000);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress(host)));
     connectTo(host, server.serverPort());
