@@ -30,7 +30,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" --target pelmora_fuzzers -j"$(nproc)"
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_framedecoder fuzz_conversions fuzz_carpixels fuzz_scope fuzz_textlines fuzz_nmea fuzz_autoanswer fuzz_telnet)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_framedecoder fuzz_conversions fuzz_carpixels fuzz_scope fuzz_textlines fuzz_nmea fuzz_autoanswer fuzz_telnet fuzz_gpssources)
 failed=()
 summary=()
 for t in "${targets[@]}"; do

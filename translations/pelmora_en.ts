@@ -909,6 +909,150 @@ Do you want to replace it?</translation>
         <source>GPX 轨迹 (*.gpx)</source>
         <translation>GPX track (*.gpx)</translation>
     </message>
+    <message>
+        <source>TCP客户端</source>
+        <translation>TCP client</translation>
+    </message>
+    <message>
+        <source>文件回放</source>
+        <translation>Replay a file</translation>
+    </message>
+    <message>
+        <source>服务器:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>IPv4、IPv6地址或主机名；gpsd的默认端口为2947</source>
+        <translation>An IPv4 or IPv6 address or a host name; gpsd listens on port 2947 by default</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>文件:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>记录的NMEA语句文件</source>
+        <translation>A file of recorded NMEA sentences</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose a file</translation>
+    </message>
+    <message>
+        <source>速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>按接收机自身的时间（RMC/GGA语句的UTC时间）回放；没有时间的文件每秒10条</source>
+        <translation>Played at the receiver&apos;s own pace (the UTC times of its RMC/GGA sentences); a file without times plays ten sentences a second</translation>
+    </message>
+    <message>
+        <source>1×</source>
+        <translation>1×</translation>
+    </message>
+    <message>
+        <source>2×</source>
+        <translation>2×</translation>
+    </message>
+    <message>
+        <source>5×</source>
+        <translation>5×</translation>
+    </message>
+    <message>
+        <source>10×</source>
+        <translation>10×</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>As fast as possible</translation>
+    </message>
+    <message>
+        <source>开始回放</source>
+        <translation>Start replay</translation>
+    </message>
+    <message>
+        <source>已断开连接:[%1]  %2</source>
+        <translation>Disconnected:[%1]  %2</translation>
+    </message>
+    <message>
+        <source>连接失败：请填写服务器地址</source>
+        <translation>Cannot connect: enter the server address</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>正在连接:[%1]</source>
+        <translation>Connecting:[%1]</translation>
+    </message>
+    <message>
+        <source>已连接:[%1]  %2</source>
+        <translation>Connected:[%1]  %2</translation>
+    </message>
+    <message>
+        <source>服务器是gpsd：已请求NMEA语句</source>
+        <translation>The server is gpsd: NMEA sentences requested</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host %1 not found</translation>
+    </message>
+    <message>
+        <source>连接被拒绝（该端口无服务）</source>
+        <translation>Connection refused (nothing listens on that port)</translation>
+    </message>
+    <message>
+        <source>服务器关闭了连接</source>
+        <translation>The server closed the connection</translation>
+    </message>
+    <message>
+        <source>服务器已断开:[%1]  %2，原因:%3</source>
+        <translation>Server disconnected:[%1]  %2, reason: %3</translation>
+    </message>
+    <message>
+        <source>连接失败:[%1]，原因:%2</source>
+        <translation>Connection failed:[%1], reason: %2</translation>
+    </message>
+    <message>
+        <source>选择回放文件</source>
+        <translation>Choose a file to replay</translation>
+    </message>
+    <message>
+        <source>NMEA 记录 (*.log *.nmea *.txt);;所有文件 (*)</source>
+        <translation>NMEA logs (*.log *.nmea *.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>停止回放</source>
+        <translation>Stop replay</translation>
+    </message>
+    <message>
+        <source>回放已停止</source>
+        <translation>Replay stopped</translation>
+    </message>
+    <message>
+        <source>无法打开回放文件：%1（%2）</source>
+        <translation>Cannot open the replay file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>未选择文件</source>
+        <translation>no file chosen</translation>
+    </message>
+    <message>
+        <source>开始回放：%1</source>
+        <translation>Replaying: %1</translation>
+    </message>
+    <message>
+        <source>回放中断，读取文件出错：%1</source>
+        <translation>Replay stopped, the file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>回放结束</source>
+        <translation>Replay finished</translation>
+    </message>
 </context>
 <context>
     <name>GsmTab</name>
@@ -1972,6 +2116,10 @@ AT+CMGS  Send SMS message.<byte value="xd"/>
     <message>
         <source>混合地图</source>
         <translation>Hybrid map</translation>
+    </message>
+    <message>
+        <source>地图图块无法加载（无网络或图块地址有误）。位置、标记和轨迹照常更新。点击关闭。</source>
+        <translation>Map tiles cannot be loaded (no network, or a wrong tile address). Position, marker and trail are still updated. Click to close.</translation>
     </message>
 </context>
 <context>

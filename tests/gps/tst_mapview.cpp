@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -29,6 +31,8 @@ private slots:
     void floodOfFixesStaysBoundedAndEndsCurrent();
     void zoomThenMapTypeLeavesNoPageError_data();
     void zoomThenMapTypeLeavesNoPageError();
+    void tilesThatFailAreSaidOnce_data();
+    void tilesThatFailAreSaidOnce();
 
 private:
     QJsonObject state();
@@ -378,6 +382,76 @@ void TestMapView::zoomThenMapTypeLeavesNoPageError()
     QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("marker")).toArray().at(0).toDouble(), 30.4, 5000);
     QTest::qWait(400);
     QVERIFY2(pageErrorsOf(m_view) == before, qPrintable(pageErrorsOf(m_view).mid(before.size()).join("; ")));
+}
+
+void TestMapView::tilesThatFailAreSaidOnce_data()
+{
+    QTest::addColumn<QString>("tiles"); // "" for the working server of the other tests
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("tiles come") << QString() << false;
+    QTest::newRow("no server at the address")
+        << QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png") << true;
+    QTest::newRow("wrong path on the server") << QStringLiteral("%2/nothing/{z}/{x}/{y}.png") << true;
+}
+
+// A map without tiles says so once, over the map; the marker and the trail go on as ever. Where
+// the tiles come, nothing is said.
+void TestMapView::tilesThatFailAreSaidOnce()
+{
+    QFETCH(QString, tiles);
+    QFETCH(bool, notice);
+    const QByteArray working = qgetenv("PELMORA_MAP_TILE_URL");
+    const auto restore = qScopeGuard([&] { qputenv("PELMORA_MAP_TILE_URL", working); });
+    if (!tiles.isEmpty()) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        const QString server = QString::fromLatin1(working).section(QLatin1Char('/'), 0, 2);
+        qputenv("PELMORA_MAP_TILE_URL", tiles.arg(closed).arg(server).toUtf8());
+    }
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    MapView map(&view);
+    QSignalSpy loaded(&map, &MapView::loaded);
+    map.load();
+    QVERIFY(loaded.wait(30000));
+    map.moveTo(QStringLiteral("120.5094633"), QStringLiteral("30.3353900"));
+    map.addTrackPoint(QStringLiteral("30.3353900"), QStringLiteral("120.5094633"));
+    map.addTrackPoint(QStringLiteral("30.4"), QStringLiteral("120.6"));
+    QTRY_COMPARE_WITH_TIMEOUT(mapStateOf(&view).value(QStringLiteral("trailPoints")).toInt(), 2, 10000);
+    QCOMPARE(mapStateOf(&view).value(QStringLiteral("marker")).toArray().at(1).toDouble(), 120.5094633);
+    // The tiles of the first view, and of a move elsewhere, have all been asked for by then.
+    map.setZoom(15);
+    const QString said = QCoreApplication::translate(
+        "MapView", "地图图块无法加载（无网络或图块地址有误）。位置、标记和轨迹照常更新。点击关闭。");
+    const auto shown = [&] { return mapStateOf(&view).value(QStringLiteral("tileNotice")).toString(); };
+    if (notice) {
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), said, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pageString(&view,
+                       QStringLiteral("String(document.querySelectorAll('.leaflet-tile-loaded').length)"))
+                    .toInt() > 0,
+            10000);
+        QTest::qWait(500);
+        QVERIFY(mapStateOf(&view).value(QStringLiteral("tileNotice")).isNull());
+        return;
+    }
+    QTRY_COMPARE(mapStateOf(&view).value(QStringLiteral("zoom")).toInt(), 15);
+    const auto notices = [&] {
+        return pageString(&view, QStringLiteral("String(document.querySelectorAll('#tileNotice').length)"));
+    };
+    QCOMPARE(notices(), QStringLiteral("1"));
+    // Put away with a click, it stays away while more tiles fail.
+    pageString(&view, QStringLiteral("document.getElementById('tileNotice').click(); ''"));
+    QTRY_VERIFY(mapStateOf(&view).value(QStringLiteral("tileNotice")).isNull());
+    map.setZoom(9);
+    QTRY_COMPARE(mapStateOf(&view).value(QStringLiteral("zoom")).toInt(), 9);
+    QTest::qWait(500);
+    QCOMPARE(notices(), QStringLiteral("0"));
+    QVERIFY(pageErrorsOf(&view).isEmpty());
 }
 
 QTEST_MAIN(TestMapView)

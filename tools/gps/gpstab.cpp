@@ -15,6 +15,7 @@
 #include "serial/serialport.h"
 #include "serial/serialportgroup.h"
 #include "tools/gps/mapview.h"
+#include "tools/gps/nmeareplay.h"
 #include "tools/gps/skyview.h"
 
 #include <QBuffer>
@@ -22,12 +23,15 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QHostAddress>
+#include <QProgressBar>
 #include <QSaveFile>
+#include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
 #include <QtConcurrent>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -71,6 +75,9 @@ constexpr const char *kLabelNames[kGpsLabelCount] = {
     "label_gps_num_view", "label_gps_location",
 };
 
+// The replay's speeds, in the order of gps_replaySpeed; 0 is as fast as possible.
+constexpr double kReplaySpeeds[] = {1, 2, 5, 10, 0};
+
 QString fileFailure(const QString &name, const QString &why)
 {
     return GpsTab::tr("无法保存文件：%1（%2）").arg(name.toHtmlEscaped(), why.toHtmlEscaped());
@@ -105,6 +112,18 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     connect(m_server, &myTcpServer::ClientDisConnect, this, &GpsTab::gps_tcp_server_ClientDisConnect);
     connect(m_server, &myTcpServer::ClientReadData, this, &GpsTab::gps_tcp_server_readdata);
 
+    m_client = new QTcpSocket(this);
+    connect(m_client, &QTcpSocket::connected, this, &GpsTab::clientConnected);
+    connect(m_client, &QTcpSocket::readyRead, this, &GpsTab::clientRead);
+    connect(m_client, &QAbstractSocket::errorOccurred, this, &GpsTab::clientError);
+    connect(m_client, &QTcpSocket::disconnected, this, &GpsTab::clientEnded);
+
+    m_replay = new NmeaReplay(this);
+    // Shown and read like the bytes of a receiver on the serial port.
+    connect(m_replay, &NmeaReplay::sentences, this, &GpsTab::onReadyRead_gps);
+    connect(m_replay, &NmeaReplay::progressChanged, ui->gps_replayProgress, &QProgressBar::setValue);
+    connect(m_replay, &NmeaReplay::finished, this, &GpsTab::replayEnded);
+
     m_area = new ReceiveView(ui->recvEdit_gps, kAreaChars, kAreaParagraphs);
     for (int i = 0; i < kGpsLabelCount; ++i)
         ForeignText::prepareLabel(infoLabel(GpsLabel(i)));
@@ -132,6 +151,10 @@ GpsTab::GpsTab(PortLists *lists, SettingsStore *store, QWidget *parent)
     m_portGroup->remember(s);
     s.add("tcpPort", ui->gps_tcp_port_s);
     s.add("maxConnections", ui->gps_tcp_link_maxnum);
+    s.add("clientHost", ui->gps_client_host);
+    s.add("clientPort", ui->gps_client_port);
+    s.add("replayFile", ui->gps_replayFile);
+    s.add("replaySpeed", ui->gps_replaySpeed);
     s.add("receiveHex", ui->checkBox_gps_re16);
     m_area->findBar()->remember(s, QStringLiteral("find"));
 }
@@ -140,6 +163,7 @@ GpsTab::~GpsTab()
 {
     // Clients still connected must not report into a tab that is going away.
     disconnect(m_server, nullptr, this, nullptr);
+    disconnect(m_client, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -157,7 +181,8 @@ QLabel *GpsTab::infoLabel(GpsLabel label) const
 
 bool GpsTab::gps_link_active() const
 {
-    return m_portGroup->isOpen() || m_server->isListening();
+    return m_portGroup->isOpen() || m_server->isListening() ||
+           m_client->state() == QAbstractSocket::ConnectedState;
 }
 
 QByteArray GpsTab::gps_link_read()
@@ -166,6 +191,8 @@ QByteArray GpsTab::gps_link_read()
         return m_portGroup->port()->readAll();
     if (m_server->isListening())
         return m_server->ReadAll(m_clientId);
+    if (m_client->state() == QAbstractSocket::ConnectedState)
+        return m_clientStream.feed(m_client->readAll()).nmea;
     return QByteArray();
 }
 
@@ -182,6 +209,12 @@ bool GpsTab::gps_link_send(const QByteArray &bytes)
     if (m_server->isListening() && m_server->clientIDs().contains(m_clientId) &&
         !m_server->SendData(m_clientId, bytes))
         taken = false;
+    if (m_client->state() == QAbstractSocket::ConnectedState) {
+        if (m_client->bytesToWrite() + bytes.size() > kMaxUnsentReplyBytes)
+            taken = false;
+        else
+            m_client->write(bytes);
+    }
     return taken;
 }
 
@@ -515,6 +548,159 @@ void GpsTab::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port)
     dropLink();
     clearReader();
     resetClient();
+}
+
+// ---- the TCP client ----
+
+QString GpsTab::serverName() const
+{
+    const QString host = ui->gps_client_host->text().trimmed();
+    // An IPv6 address in brackets, so that its port stands apart.
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+           QLatin1Char(':') + QString::number(ui->gps_client_port->value());
+}
+
+void GpsTab::on_gps_client_link_clicked()
+{
+    if (m_clientUp) {
+        // First, so that the socket's own report of the end is not taken for the server's doing.
+        m_clientUp = false;
+        m_client->abort();
+        notice(tr("已断开连接:[%1]  %2").arg(serverName().toHtmlEscaped(), timeOfDay()));
+        clientEnded();
+        return;
+    }
+    const QString host = ui->gps_client_host->text().trimmed();
+    if (host.isEmpty()) {
+        notice(tr("连接失败：请填写服务器地址"));
+        return;
+    }
+    m_clientUp = true;
+    m_clientStream.reset();
+    dropLink();
+    clearReader();
+    ui->gps_client_link->setText(tr("断开"));
+    ui->gps_com->setEnabled(false);
+    ui->gps_client_host->setEnabled(false);
+    ui->gps_client_port->setEnabled(false);
+    notice(tr("正在连接:[%1]").arg(serverName().toHtmlEscaped()));
+    // The name is looked up and the connection made in the background; the socket reports back.
+    m_client->connectToHost(host, quint16(ui->gps_client_port->value()));
+}
+
+void GpsTab::clientConnected()
+{
+    notice(tr("已连接:[%1]  %2").arg(serverName().toHtmlEscaped(), timeOfDay()));
+    m_map->start();
+}
+
+void GpsTab::clientRead()
+{
+    const GpsdStream::Result r = m_clientStream.feed(m_client->readAll());
+    if (r.askWatch) {
+        m_client->write(GpsdStream::watchRequest());
+        notice(tr("服务器是gpsd：已请求NMEA语句"));
+    }
+    if (r.nmea.isEmpty())
+        return;
+    const QString html = QStringLiteral("<font color=\"Blue \">[") + serverName().toHtmlEscaped() +
+                         QStringLiteral("]  ") + timeOfDay() + QStringLiteral("</font><br>") +
+                         plainParagraph(newest_shown_text(r.nmea, false, kShownChars));
+    gps_process(html, r.nmea);
+}
+
+void GpsTab::clientError(QAbstractSocket::SocketError error)
+{
+    if (!m_clientUp)
+        return;
+    const bool wasConnected = m_client->state() == QAbstractSocket::ConnectedState ||
+                              error == QAbstractSocket::RemoteHostClosedError;
+    QString why;
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        why = tr("找不到主机 %1").arg(ui->gps_client_host->text().trimmed());
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        why = tr("连接被拒绝（该端口无服务）");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        why = tr("服务器关闭了连接");
+        break;
+    default:
+        why = m_client->errorString();
+        break;
+    }
+    if (wasConnected)
+        notice(tr("服务器已断开:[%1]  %2，原因:%3")
+                   .arg(serverName().toHtmlEscaped(), timeOfDay(), why.toHtmlEscaped()));
+    else
+        notice(tr("连接失败:[%1]，原因:%2").arg(serverName().toHtmlEscaped(), why.toHtmlEscaped()));
+    if (m_client->state() == QAbstractSocket::UnconnectedState)
+        clientEnded();
+}
+
+void GpsTab::clientEnded()
+{
+    m_clientUp = false;
+    ui->gps_client_link->setText(tr("连接"));
+    ui->gps_com->setEnabled(true);
+    ui->gps_client_host->setEnabled(true);
+    ui->gps_client_port->setEnabled(true);
+    m_clientStream.reset();
+    dropLink();
+    clearReader();
+}
+
+// ---- the replay ----
+
+void GpsTab::on_gps_replayBrowse_clicked()
+{
+    const QString path = Dialogs::getOpenFileName(this, tr("选择回放文件"), ui->gps_replayFile->text(),
+                                                  tr("NMEA 记录 (*.log *.nmea *.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        ui->gps_replayFile->setText(QDir::toNativeSeparators(path));
+}
+
+void GpsTab::setReplayRunning(bool running)
+{
+    ui->gps_replayButton->setText(running ? tr("停止回放") : tr("开始回放"));
+    ui->gps_com->setEnabled(!running);
+    ui->gps_replayFile->setEnabled(!running);
+    ui->gps_replayBrowse->setEnabled(!running);
+    ui->gps_replaySpeed->setEnabled(!running);
+}
+
+void GpsTab::on_gps_replayButton_clicked()
+{
+    if (m_replay->isRunning()) {
+        m_replay->stop();
+        setReplayRunning(false);
+        notice(tr("回放已停止"));
+        return;
+    }
+    const QString path = ui->gps_replayFile->text().trimmed();
+    // From the beginning, with nothing half read from the run before.
+    dropLink();
+    clearReader();
+    const int speed = qBound(0, ui->gps_replaySpeed->currentIndex(), int(std::size(kReplaySpeeds)) - 1);
+    if (path.isEmpty() || !m_replay->start(path, kReplaySpeeds[speed])) {
+        notice(tr("无法打开回放文件：%1（%2）")
+                   .arg(path.toHtmlEscaped(),
+                        path.isEmpty() ? tr("未选择文件") : m_replay->errorString().toHtmlEscaped()));
+        return;
+    }
+    setReplayRunning(true);
+    notice(tr("开始回放：%1").arg(path.toHtmlEscaped()));
+    m_map->start();
+}
+
+void GpsTab::replayEnded()
+{
+    setReplayRunning(false);
+    if (!m_replay->errorString().isEmpty())
+        notice(tr("回放中断，读取文件出错：%1").arg(m_replay->errorString().toHtmlEscaped()));
+    else
+        notice(tr("回放结束"));
 }
 
 // ---- the rest of the page ----

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "common/toolpage.h"
+#include "tools/gps/gpsdstream.h"
 #include "tools/gps/gpspresenter.h"
 #include "tools/gps/gpsreader.h"
 #include "tools/gps/gpstrack.h"
 #include "tools/gps/pushedfile.h"
 
+#include <QAbstractSocket>
 #include <QFutureWatcher>
 #include <QList>
 #include <QPair>
@@ -17,8 +19,10 @@
 class GpsSkyView;
 class Sequencer;
 class MapView;
+class NmeaReplay;
 class PortLists;
 class QLabel;
+class QTcpSocket;
 class QTimer;
 class ReceiveView;
 class SerialPortGroup;
@@ -29,9 +33,11 @@ namespace Ui {
 class GpsTab;
 }
 
-// The GPS tool: sentences from a receiver on the serial port, or from one device connected to the
-// tab's TCP server, fill the position and time labels and move a marker on the web map; a device's
-// own sentences move and set up the map, ask for a picture of it and push files.
+// The GPS tool: sentences from a receiver on the serial port, from one device connected to the
+// tab's TCP server, from a server the tab connects to (gpsd or any that sends NMEA), or from a
+// recorded log played again, fill the position and time labels and move a marker on the web map; a
+// device's own sentences (on the three live sources) move and set up the map, ask for a picture of
+// it and push files.
 class GpsTab : public QWidget, public ToolPage
 {
     Q_OBJECT
@@ -42,6 +48,8 @@ public:
 
     SerialPortGroup *portGroup() const { return m_portGroup; }
     myTcpServer *server() const { return m_server; }
+    QTcpSocket *client() const { return m_client; }
+    NmeaReplay *replay() const { return m_replay; }
     MapView *map() const { return m_map; }
     const GpsReader &reader() const { return m_reader; }
     // The object name of the label that shows a text.
@@ -76,6 +84,9 @@ public slots:
 private slots:
     void on_gps_tcp_server_link_clicked();
     void on_gps_com_currentIndexChanged(int index);
+    void on_gps_client_link_clicked();
+    void on_gps_replayButton_clicked();
+    void on_gps_replayBrowse_clicked();
     void on_gps_cleanButton_clicked();
     void on_gps_clearTrackButton_clicked();
     void on_gps_skyButton_toggled(bool on);
@@ -110,6 +121,16 @@ private:
     void clearReader();
     void resetClient();
     void fileStalled();
+    // The TCP client source.
+    void clientConnected();
+    void clientRead();
+    void clientError(QAbstractSocket::SocketError error);
+    // The connection has ended, whichever way; the page is ready to connect again.
+    void clientEnded();
+    QString serverName() const;
+    // The replay source.
+    void replayEnded();
+    void setReplayRunning(bool running);
     // The device went away (it disconnected, the server or the port closed): what it asked for and
     // has not been done yet goes with it, so the next device is served at once.
     void dropLink();
@@ -127,6 +148,11 @@ private:
     QTimer *m_fileStall;         // gives up on it when its bytes stop coming
     bool m_replyDropped = false; // a map picture was dropped since the last that went out
     bool m_saveFailed = false;   // save.jpg could not be written since it last was
+
+    QTcpSocket *m_client;
+    GpsdStream m_clientStream;
+    bool m_clientUp = false; // connected, or connecting
+    NmeaReplay *m_replay;
 
     int m_clientId = 0;
     QString m_clientIp;

@@ -204,6 +204,7 @@ void MapView::load()
     add("labels", hybridLabelUrl());
     add("normalName", tr("普通地图"));
     add("hybridName", tr("混合地图"));
+    add("tileError", tr("地图图块无法加载（无网络或图块地址有误）。位置、标记和轨迹照常更新。点击关闭。"));
     url.setQuery(query);
     m_loaded = false;
     m_loadAsked = true;
