@@ -62,12 +62,11 @@ void shareGlContexts()
     qAddPostRoutine(deleteShareContext);
 }
 
-// Where the module may be: installed beside the program, or in the build tree.
+// Where the module is: the same place relative to the program in the build tree and installed.
 QStringList engineModulePaths()
 {
     return {
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PELMORA_WEBENGINE_FROM_BINDIR)),
-        QStringLiteral(PELMORA_WEBENGINE_BUILT)};
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PELMORA_WEBENGINE_FROM_BINDIR))};
 }
 
 } // namespace
