@@ -7,6 +7,7 @@
 // compared with a brute-force scan of the same values, and so are the changes of a band walk.
 #include "fuzzsupport.h"
 
+#include "tests/support/plainrises.h"
 #include "tools/car/scopehistory.h"
 #include "tools/car/scopesamples.h"
 
@@ -134,35 +135,6 @@ struct Model
         }
         return e;
     }
-
-    // The rises a plain Schmitt trigger with the thresholds low and high sees, as
-    // ScopeChannel::rises reports them.
-    ScopeChannel::Rises rises(qint64 a, qint64 b, double low, double high) const
-    {
-        ScopeChannel::Rises r;
-        int state = -1;
-        qint64 lowSince = -1;
-        for (qint64 k = qMax(a, first); k < qMin(b, qint64(values.size())); ++k) {
-            const double v = values[size_t(k)];
-            if (!std::isfinite(v))
-                continue;
-            if (state != 1 && v > high) {
-                if (state == 0) {
-                    if (r.count++ == 0) {
-                        r.firstAt = k;
-                        r.firstFrom = lowSince;
-                    }
-                    r.lastAt = k;
-                    r.lastFrom = lowSince;
-                }
-                state = 1;
-            } else if (state != 0 && v < low) {
-                state = 0;
-                lowSince = k;
-            }
-        }
-        return r;
-    }
 };
 
 qint64 queryEnd(InputReader &in, qint64 count)
@@ -272,10 +244,10 @@ void checkChannel(InputReader &in)
             if (levels[1] < levels[0])
                 std::swap(levels[0], levels[1]);
             const ScopeChannel::Rises rises = ch.rises(a, b, levels[0], levels[1]);
-            const ScopeChannel::Rises plainRises = m.rises(a, b, levels[0], levels[1]);
-            FUZZ_CHECK(rises.count == plainRises.count && rises.firstAt == plainRises.firstAt &&
-                       rises.firstFrom == plainRises.firstFrom && rises.lastAt == plainRises.lastAt &&
-                       rises.lastFrom == plainRises.lastFrom);
+            const ScopeChannel::Rises expected = plainRises(m.values, m.first, a, b, levels[0], levels[1]);
+            FUZZ_CHECK(rises.count == expected.count && rises.firstAt == expected.firstAt &&
+                       rises.firstFrom == expected.firstFrom && rises.lastAt == expected.lastAt &&
+                       rises.lastFrom == expected.lastFrom);
             // The sums: whole chunks from the sums kept while appending, the ends counted.
             const ScopeChannel::Sums sums = ch.sums(a, b);
             qint64 finite = 0;

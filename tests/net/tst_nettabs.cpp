@@ -1306,7 +1306,7 @@ void TestNetTabs::clientAnswersTheServer()
     QVERIFY(server.listen(loopback::address(), 0));
     auto *log = child<QTextEdit>(clientPage(), "txtDataClient");
     answerWith(clientPage(), "tcpClient", {answerRule("login: ", "root\\r")});
-    child<CIPLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
+    child<HostLineEdit>(clientPage(), "tcp_ip_c")->setText("127.0.0.1");
     child<QSpinBox>(clientPage(), "tcp_port_c")->setValue(server.serverPort());
     QTest::mouseClick(child<QPushButton>(clientPage(), "tcp_client_link"), Qt::LeftButton);
     QTRY_VERIFY(server.hasPendingConnections());
@@ -1349,7 +1349,7 @@ void TestNetTabs::pagesAnsweringEachOtherStayWithinTheBound()
     child<QSpinBox>(otherPage, "udp_port_c")->setValue(portB);
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_link"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(otherPage, "udp_link"), Qt::LeftButton);
-    child<CIPLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
+    child<HostLineEdit>(udpPage(), "udp_ip_d")->setText("127.0.0.1");
     child<QSpinBox>(udpPage(), "udp_port_d")->setValue(portB);
     child<QPlainTextEdit>(udpPage(), "udp_textEdit")->setPlainText("PING");
     QTest::mouseClick(child<QPushButton>(udpPage(), "udp_send"), Qt::LeftButton);

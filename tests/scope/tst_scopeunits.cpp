@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The oscilloscope's measuring units: text lines as samples, statistics, cursors, spectrum, trigger.
+#include "tests/support/plainrises.h"
 #include "tools/car/scopefft.h"
 #include "tools/car/scopestats.h"
 #include "tools/car/scopetrigger.h"
@@ -293,32 +294,6 @@ void TestScopeUnits::channelRisesSumsAndSpans()
         values.push_back(v);
     }
     QCOMPARE(channel.firstIndex(), chunk);
-    // The rises a plain Schmitt trigger over the values sees.
-    auto plain = [&](qint64 a, qint64 b, double low, double high) {
-        ScopeChannel::Rises r;
-        int state = -1;
-        qint64 lowSince = -1;
-        for (qint64 k = qMax(a, chunk); k < qMin(b, qint64(values.size())); ++k) {
-            const double v = values[size_t(k)];
-            if (!std::isfinite(v))
-                continue;
-            if (state != 1 && v > high) {
-                if (state == 0) {
-                    if (r.count++ == 0) {
-                        r.firstAt = k;
-                        r.firstFrom = lowSince;
-                    }
-                    r.lastAt = k;
-                    r.lastFrom = lowSince;
-                }
-                state = 1;
-            } else if (state != 0 && v < low) {
-                state = 0;
-                lowSince = k;
-            }
-        }
-        return r;
-    };
     const qint64 end = qint64(values.size());
     qint64 changes = 0;
     for (qint64 a : {qint64(0), chunk - 1, chunk + 15, chunk + 256, 2 * chunk - 3, end - 20}) {
@@ -326,7 +301,7 @@ void TestScopeUnits::channelRisesSumsAndSpans()
             for (std::pair<double, double> band : {std::make_pair(-999.0, 999.0), std::make_pair(-30.0, 30.0),
                                                    std::make_pair(0.0, 0.0), std::make_pair(-1e300, 1e300)}) {
                 const ScopeChannel::Rises got = channel.rises(a, b, band.first, band.second);
-                const ScopeChannel::Rises want = plain(a, b, band.first, band.second);
+                const ScopeChannel::Rises want = plainRises(values, chunk, a, b, band.first, band.second);
                 QCOMPARE(got.count, want.count);
                 QCOMPARE(got.firstAt, want.firstAt);
                 QCOMPARE(got.firstFrom, want.firstFrom);
