@@ -75,8 +75,7 @@ Talk build(InputReader &in)
                 ++option;
             size_t n = 0;
             const uint8_t *p = in.take(in.byte() % 90, &n);
-            t.wire +=
-                QByteArray("\xFF\xFA", 2) + char(option) + escaped(p, n) + QByteArray("\xFF\xF0", 2);
+            t.wire += QByteArray("\xFF\xFA", 2) + char(option) + escaped(p, n) + QByteArray("\xFF\xF0", 2);
             break;
         }
         }
