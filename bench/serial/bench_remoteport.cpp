@@ -3,11 +3,15 @@
 // served by ser2net on loopback (rfc2217:// and socket://), in a window, as the user sees it.
 // Run under xvfb-run: bench_remoteport [megabytes [rounds]].
 //
-// ser2net's defaults hold data back to send it in small pieces (chardelay, a small buffer), which
-// caps it near 1 MB/s whoever reads: the remote ways are measured with a ser2net set up for speed
-// (chardelay off, 64 KiB buffers), and once more with its defaults for comparison. Each round measures every
-// way once, in turn, so that a busy moment of the machine does not fall on one way alone; the best round of
-// each is reported, with the remote ways as a share of the local one.
+// ser2net's defaults hold data back to send it in small pieces (chardelay, a small buffer) and read
+// the device 1 KiB at a time, which caps it near 1 MB/s whoever reads: the remote ways are measured
+// with a ser2net set up for speed (chardelay off, 64 KiB buffers, the device read and the Telnet
+// layer written 64 KiB at a time), and once more with its defaults for comparison.
+//
+// Each round measures every way once, in turn, together with a plain read loop on ser2net's raw port
+// (what ser2net and the pty deliver at all, with no program behind). The local rate swings widely on
+// a shared machine, so a remote way's share is taken within each round and the median is reported,
+// beside the best rate of each way and the processor time the window's thread and ser2net spent.
 #include "../support/ptywriter.h"
 #include "../support/wait.h"
 #include "ptyboard.h"
@@ -20,11 +24,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,8 +53,36 @@ QByteArray sampleData(bool binary)
     return out;
 }
 
-// Seconds the tab took to receive total bytes from the board through the named port; 0 on failure.
-double receive(const QString &portName, PtyBoard &board, const QByteArray &data, qint64 total, bool hex)
+// Processor time of the calling thread, user and system, in seconds.
+double threadCpuSeconds()
+{
+    rusage u = {};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time another process has used so far, in seconds (/proc/PID/stat, fields 14 and 15).
+double processCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Run
+{
+    double seconds = 0; // 0: not everything arrived
+    double tabCpu = 0;
+    double serverCpu = 0;
+};
+
+// How long the tab took to receive total bytes from the board through the named port, and the
+// processor time its thread and the server spent meanwhile.
+Run receive(const QString &portName, PtyBoard &board, const QByteArray &data, qint64 total, bool hex,
+            qint64 serverPid)
 {
     PortLists lists;
     UartTab tab(&lists);
@@ -58,17 +93,33 @@ double receive(const QString &portName, PtyBoard &board, const QByteArray &data,
     tab.findChild<QPushButton *>(QStringLiteral("uart_OpenCloseButton"))->click();
     waitUntil([&] { return tab.portGroup()->isOpen(); }, 10000);
     if (!tab.portGroup()->isOpen())
-        return 0;
+        return {};
     QElapsedTimer clock;
     clock.start();
+    const double tab0 = threadCpuSeconds();
+    const double server0 = processCpuSeconds(serverPid);
     {
         PtyWriter writer(board.masterFd(), data, total);
-        waitUntil([&] { return tab.receivedCount() >= quint64(total); }, 300000, 20);
+        // Looked at often: a look every 20 ms would round a run of a few tenths of a second by
+        // several per cent.
+        waitUntil([&] { return tab.receivedCount() >= quint64(total); }, 300000, 1);
     }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    const bool complete = tab.receivedCount() >= quint64(total);
+    Run run;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.tabCpu = threadCpuSeconds() - tab0;
+    run.serverCpu = processCpuSeconds(serverPid) - server0;
+    if (tab.receivedCount() < quint64(total))
+        run.seconds = 0;
     tab.portGroup()->toggle();
-    return complete ? seconds : 0;
+    return run;
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty()    ? 0
+           : v.size() % 2 ? v.at(v.size() / 2)
+                          : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
 }
 
 // Seconds a plain blocking read loop on a TCP connection to ser2net's raw port took for total
@@ -123,7 +174,11 @@ int main(int argc, char **argv)
     Ser2NetServer server;
     const QStringList fast = {QStringLiteral("chardelay: false"), QStringLiteral("dev-to-net-bufsize: 65536"),
                               QStringLiteral("net-to-dev-bufsize: 65536")};
-    if (!server.start({{board.path(), true, 0, fast}, {board.path(), false, 0, fast}, {board.path(), true}}))
+    const QString readAtOnce = QStringLiteral("readbuf=65536");
+    const QString writeAtOnce = QStringLiteral("writebuf=65536");
+    if (!server.start({{board.path(), true, 0, fast, readAtOnce, writeAtOnce},
+                       {board.path(), false, 0, fast, readAtOnce},
+                       {board.path(), true}}))
         qFatal("ser2net: %s", qPrintable(server.error()));
 
     struct Way
@@ -131,6 +186,7 @@ int main(int argc, char **argv)
         const char *name;
         QString port;
         double best = 0;
+        QVector<double> shares, tabCpu, serverCpu; // per round; processor time per MB
     };
     for (const bool binary : {false, true}) {
         const QByteArray data = sampleData(binary);
@@ -138,29 +194,40 @@ int main(int argc, char **argv)
                       {"rfc2217://", server.url(0)},
                       {"socket://", server.url(1)},
                       {"rfc2217:// (ser2net defaults)", server.url(2)}};
+        double ceiling = 0;
+        QVector<double> ceilingShares;
         for (int round = 0; round < rounds; ++round) {
+            double local = 0;
             for (Way &w : ways) {
-                const double s = receive(w.port, board, data, total, binary);
-                if (s <= 0)
+                const Run run = receive(w.port, board, data, total, binary, server.pid());
+                if (run.seconds <= 0)
                     qFatal("%s: the tab did not receive everything", w.name);
-                w.best = w.best > 0 ? qMin(w.best, s) : s;
+                if (&w == ways)
+                    local = run.seconds;
+                w.best = w.best > 0 ? qMin(w.best, run.seconds) : run.seconds;
+                w.shares.append(local / run.seconds);
+                w.tabCpu.append(run.tabCpu * 1e9 / total);
+                w.serverCpu.append(run.serverCpu * 1e9 / total);
                 // What is left in the pty of an earlier way is not counted for the next.
                 board.readFor(50);
             }
-        }
-        double ceiling = 0;
-        for (int round = 0; round < rounds; ++round) {
             const double t = bareTcp(server.port(1), board, data, total);
-            ceiling = ceiling > 0 && t > 0 ? qMin(ceiling, t) : qMax(ceiling, t);
+            if (t > 0) {
+                ceiling = ceiling > 0 ? qMin(ceiling, t) : t;
+                ceilingShares.append(local / t);
+            }
             board.readFor(300);
         }
-        std::printf("%s, %.0f MB, best of %d, shown as %s:\n", binary ? "every byte value" : "log text",
+        std::printf("%s, %.0f MB, %d rounds, shown as %s:\n", binary ? "every byte value" : "log text",
                     total / 1e6, rounds, binary ? "hex" : "text");
+        std::printf("  %-30s %9s  %14s  %14s  %14s\n", "", "best MB/s", "share (median)", "window ms/MB",
+                    "ser2net ms/MB");
         for (const Way &w : ways)
-            std::printf("  %-30s %7.2f MB/s  (%5.1f %% of the local pty)\n", w.name, total / 1e6 / w.best,
-                        100.0 * ways[0].best / w.best);
-        std::printf("  %-30s %7.2f MB/s  (a plain read loop on ser2net's raw port, no window)\n",
-                    "ser2net's own ceiling", ceiling > 0 ? total / 1e6 / ceiling : 0.0);
+            std::printf("  %-30s %9.2f  %12.1f %%  %14.2f  %14.2f\n", w.name, total / 1e6 / w.best,
+                        100.0 * median(w.shares), median(w.tabCpu), median(w.serverCpu));
+        std::printf("  %-30s %9.2f  %12.1f %%  (a plain read loop on ser2net's raw port, no window)\n",
+                    "ser2net's own ceiling", ceiling > 0 ? total / 1e6 / ceiling : 0.0,
+                    100.0 * median(ceilingShares));
         std::fflush(stdout);
     }
     return 0;

@@ -20,6 +20,10 @@ public:
         quint16 port = 0; // 0: a free one is chosen
         // ser2net's connection options, "name: value" each, such as "chardelay: false".
         QStringList options = {};
+        // Options of the serial device itself, such as "readbuf=65536" (bytes read from it at once).
+        QString deviceOptions = {};
+        // Options of the Telnet layer of an RFC 2217 line, such as "writebuf=65536".
+        QString telnetOptions = {};
     };
 
     ~Ser2NetServer();
@@ -36,6 +40,8 @@ public:
     quint16 port(int line = 0) const { return m_lines.value(line).port; }
     QString url(int line = 0) const;
     QString error() const { return m_error; }
+    // The server's process, to see what it costs.
+    qint64 pid() const { return m_process.processId(); }
     // Whether something listens on 127.0.0.1:port.
     static bool listening(quint16 port);
 
