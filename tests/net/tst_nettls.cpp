@@ -17,8 +17,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -85,6 +87,34 @@ private:
     QString m_output;
 };
 
+// A TLS server of the test whose one client reads 16 KiB and then no more until told.
+class SlowTlsServer : public QTcpServer
+{
+public:
+    SlowTlsServer(const QString &certificate, const QString &key)
+    {
+        m_config.setLocalCertificate(QSslCertificate::fromPath(certificate).value(0));
+        QFile keyFile(key);
+        if (keyFile.open(QIODevice::ReadOnly))
+            m_config.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+    }
+    QSslSocket *peer() const { return m_peer.get(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        m_peer = std::make_unique<QSslSocket>();
+        m_peer->setSslConfiguration(m_config);
+        m_peer->setReadBufferSize(16 * 1024);
+        m_peer->setSocketDescriptor(descriptor);
+        m_peer->startServerEncryption();
+    }
+
+private:
+    QSslConfiguration m_config = QSslConfiguration::defaultConfiguration();
+    std::unique_ptr<QSslSocket> m_peer;
+};
+
 } // namespace
 
 class TestNetTls : public QObject
@@ -103,6 +133,7 @@ private slots:
     void serverRefusesToListenWithFilesItCannotUse_data();
     void serverRefusesToListenWithFilesItCannotUse();
     void tlsPeerThatNeverReadsIsBounded();
+    void clientPageTlsPeerThatNeverReadsIsBounded();
 
 private:
     QString file(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -424,6 +455,44 @@ void TestNetTls::tlsPeerThatNeverReadsIsBounded()
     qint64 drained = 0;
     QTRY_VERIFY_WITH_TIMEOUT((drained += peer.readAll().size(), drained == accepted), 20000);
     QCOMPARE(server->PendingBytes(id), 0);
+}
+
+// The same on the TCP client page, through what the user types: 4 MiB a click until the 64 MiB bound
+// refuses one, counted with what waits for encryption; all of it arrives once the server reads.
+void TestNetTls::clientPageTlsPeerThatNeverReadsIsBounded()
+{
+    SlowTlsServer server(file("server.pem"), file("server.key"));
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connectClientPage(server.serverPort(), QStringLiteral("127.0.0.1"), file("ca.pem"));
+    QTRY_VERIFY_WITH_TIMEOUT(server.peer() && server.peer()->isEncrypted(), 10000);
+    QSslSocket *ours = m_net->tcpClientTab()->socket();
+    QTRY_VERIFY(ours->isEncrypted());
+
+    QWidget *page = m_net->tcpClientTab();
+    auto *area = page->findChild<QPlainTextEdit *>(QStringLiteral("tcp_client_textEdit"));
+    auto *log = page->findChild<QTextEdit *>(QStringLiteral("txtDataClient"));
+    // 65536 lines of 63 letters and a line break, CR LF on the wire.
+    const QString typed = QString(QString(63, QLatin1Char('x')) + QLatin1Char('\n')).repeated(65536);
+    const qint64 perClick = 65536 * 65;
+    qint64 accepted = 0;
+    bool refused = false;
+    for (int click = 0; click < 64 && !refused; ++click) {
+        area->setPlainText(typed);
+        log->clear();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("tcp_client_send")), Qt::LeftButton);
+        QTest::qWait(20);
+        refused = paragraphs(log).value(0).startsWith(QStringLiteral("未发送"));
+        if (!refused)
+            accepted += perClick;
+        QVERIFY(unsentBytes(ours) <= kMaxUnsentBytes);
+    }
+    QVERIFY2(refused, "a TLS server that never reads was sent to without bound");
+    QVERIFY(accepted >= kMaxUnsentBytes - perClick);
+
+    server.peer()->setReadBufferSize(0);
+    qint64 drained = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((drained += server.peer()->readAll().size(), drained == accepted), 30000);
+    QCOMPARE(unsentBytes(ours), 0);
 }
 
 int main(int argc, char **argv)
