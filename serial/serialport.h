@@ -84,7 +84,8 @@ public:
     // opening (always the first time), linesUnreadable() when the driver refuses, after which
     // they are not read again until the next opening.
     void pollLines();
-    static constexpr int kWatchMs = 80;
+    // Half the 100 ms in which the lamps are to follow, so that a busy moment does not push past it.
+    static constexpr int kWatchMs = 50;
 
     static QString locationOf(const QString &name);
 
