@@ -84,8 +84,7 @@ public:
     // opening (always the first time), linesUnreadable() when the driver refuses, after which
     // they are not read again until the next opening.
     void pollLines();
-    // Half the 100 ms in which the lamps are to follow, so that a busy moment does not push past it.
-    static constexpr int kWatchMs = 50;
+    static constexpr int kWatchMs = 80;
 
     static QString locationOf(const QString &name);
 
