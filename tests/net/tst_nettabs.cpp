@@ -7,6 +7,7 @@
 #include "common/mytcpserver.h"
 #include "common/receiveview.h"
 #include "loopback.h"
+#include "messagearea.h"
 #include "scripteddialogs.h"
 #include "slowdown.h"
 #include "tools/net/netlog.h"
@@ -48,33 +49,6 @@ namespace {
 const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
 // The server page's templates put two spaces before the time; a rich-text view shows one.
 const QString kGap = QStringLiteral("  ?");
-
-// One entry per event: the paragraphs the message area shows now, line breaks inside them as "\n".
-QStringList shownParagraphs(QTextEdit *area)
-{
-    QStringList out;
-    for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
-        QString t = b.text();
-        t.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        if (!(out.isEmpty() && t.isEmpty()))
-            out << t;
-    }
-    return out;
-}
-
-// The same once text that the area holds back under a flood (it comes in with the next paced
-// insertion) is in: what each event has put into the area so far.
-QStringList paragraphs(QTextEdit *area)
-{
-    area->findChild<ReceiveView *>()->flush();
-    return shownParagraphs(area);
-}
-
-QString lastParagraph(QTextEdit *area)
-{
-    const QStringList p = paragraphs(area);
-    return p.isEmpty() ? QString() : p.last();
-}
 
 // The colour of a paragraph's first character, as its markup named it.
 QColor colourOf(QTextEdit *area, int paragraph)

@@ -5,6 +5,7 @@
 #include "common/mytcpserver.h"
 #include "common/receiveview.h"
 #include "loopback.h"
+#include "messagearea.h"
 #include "scripteddialogs.h"
 #include "tools/net/nettab.h"
 #include "tools/net/tcpclienttab.h"
@@ -29,19 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-QStringList paragraphs(QTextEdit *area)
-{
-    area->findChild<ReceiveView *>()->flush();
-    QStringList out;
-    for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
-        QString t = b.text();
-        t.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        if (!t.isEmpty())
-            out << t;
-    }
-    return out;
-}
 
 // An openssl command run to its end; false (with its output) when it failed.
 bool openssl(const QStringList &arguments, const QString &directory, QString *output)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/net/netlog.h"
 
+#include "common/answerpanel.h"
 #include "common/boundedwrite.h"
 #include "common/checksumbox.h"
 #include "common/conversions.h"
@@ -10,6 +11,7 @@
 #include "common/dialogs.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -112,6 +114,16 @@ QString NetLog::paragraph(const char *colour, const QString &head, bool hexMarke
 void NetLog::appendParagraphs(const QStringList &paragraphs)
 {
     m_view->appendParagraphs(paragraphs);
+}
+
+AnswerPanel *NetLog::addAnswerPanel(const QString &prefix, QBoxLayout *areas, const SettingsGroup &settings)
+{
+    auto *panel = new AnswerPanel(prefix, AnswerPanel::Look::Collapsible);
+    areas->insertWidget(1, panel);
+    panel->remember(settings);
+    QObject::connect(panel, &AnswerPanel::notice, panel,
+                     [this](const QString &text) { notice(text.toHtmlEscaped()); });
+    return panel;
 }
 
 void NetLog::clear()

@@ -9,13 +9,16 @@
 
 #include <functional>
 
+class AnswerPanel;
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QComboBox;
 class QPlainTextEdit;
 class QTextEdit;
 class ReceiveView;
+class SettingsGroup;
 
 // What the three network pages share: the message log, the way typed text becomes bytes and the
 // send click's common part.
@@ -96,6 +99,10 @@ public:
     // head: nothing is echoed and the area keeps its text.
     void sendTyped(const NetSendArea &from, bool hexShow, bool hexMarker,
                    const std::function<QString(const QByteArray &)> &deliver);
+
+    // The page's auto-answer rules, remembered under prefix, in a collapsible row placed in the page's
+    // areas right under this log, their notices shown here. The page sends their replies.
+    AnswerPanel *addAnswerPanel(const QString &prefix, QBoxLayout *areas, const SettingsGroup &settings);
 
     // Empties the area, text still held back included.
     void clear();

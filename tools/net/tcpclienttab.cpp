@@ -74,21 +74,13 @@ TcpClientTab::TcpClientTab(SettingsStore *settings, QWidget *parent)
     s.add("tls", ui->tcpClient_tlsCheck);
     s.add("caFile", ui->tcpClient_caFile);
 
-    m_answers = new AnswerPanel(QStringLiteral("tcpClient"), AnswerPanel::Look::Collapsible);
-    ui->tcp_client_areas->insertWidget(1, m_answers);
-    m_answers->remember(s);
-    connect(m_answers, &AnswerPanel::notice, this,
-            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    m_answers = m_log->addAnswerPanel(QStringLiteral("tcpClient"), ui->tcp_client_areas, s);
     connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes) {
         if (tcpClientSocket->state() != QAbstractSocket::ConnectedState)
             return;
-        if (!writeWithinBound(tcpClientSocket, bytes)) {
-            m_log->refusedSend(
-                NetLog::peerText(tcpClientSocket->peerAddress().toString(), tcpClientSocket->peerPort()));
-            return;
-        }
-        m_log->sent(NetLog::head(tcpClientSocket->localAddress().toString(), tcpClientSocket->localPort()),
-                    bytes, ui->ckHexReceiveClient->isChecked());
+        const QString head = writeToServer(bytes);
+        if (!head.isNull())
+            m_log->sent(head, bytes, ui->ckHexReceiveClient->isChecked());
     });
 }
 
@@ -223,15 +215,19 @@ void TcpClientTab::on_tcp_client_send_clicked()
 {
     const NetSendArea from{ui->tcp_client_textEdit, ui->ckHexSendClient, ui->client_send_clean,
                            ui->tcpClient_checksumBox};
-    m_log->sendTyped(from, ui->ckHexReceiveClient->isChecked(), true, [this](const QByteArray &bytes) {
-        // A socket that is neither connected nor connecting has nowhere to put the bytes.
-        if (tcpClientSocket->isOpen() && !writeWithinBound(tcpClientSocket, bytes)) {
-            m_log->refusedSend(
-                NetLog::peerText(addressText(tcpClientSocket->peerAddress()), tcpClientSocket->peerPort()));
-            return QString();
-        }
-        return NetLog::head(addressText(tcpClientSocket->localAddress()), tcpClientSocket->localPort());
-    });
+    m_log->sendTyped(from, ui->ckHexReceiveClient->isChecked(), true,
+                     [this](const QByteArray &bytes) { return writeToServer(bytes); });
+}
+
+QString TcpClientTab::writeToServer(const QByteArray &bytes)
+{
+    // A socket that is neither connected nor connecting has nowhere to put the bytes.
+    if (tcpClientSocket->isOpen() && !writeWithinBound(tcpClientSocket, bytes)) {
+        m_log->refusedSend(
+            NetLog::peerText(addressText(tcpClientSocket->peerAddress()), tcpClientSocket->peerPort()));
+        return QString();
+    }
+    return NetLog::head(addressText(tcpClientSocket->localAddress()), tcpClientSocket->localPort());
 }
 
 void TcpClientTab::on_tcp_client_rx_clean_clicked()

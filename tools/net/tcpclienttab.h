@@ -44,6 +44,9 @@ private:
     void closedAsAsked();
     void leaveConnectedState();
     void showVerificationFailures(const QList<QSslError> &errors);
+    // Queues bytes for the server within the unsent bound: the head of their echo, or a null head
+    // once the refusal has been said. Typed sends and rule replies both go this way.
+    QString writeToServer(const QByteArray &bytes);
 
     Ui::TcpClientTab *ui;
     QSslSocket *tcpClientSocket; // plain TCP unless the page speaks TLS

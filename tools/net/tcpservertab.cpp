@@ -59,22 +59,14 @@ TcpServerTab::TcpServerTab(SettingsStore *settings, QWidget *parent)
     s.add("keyFile", ui->tcpServer_keyFile);
 
     // A rule answers the client its match came from, as a send to that client.
-    m_answers = new AnswerPanel(QStringLiteral("tcpServer"), AnswerPanel::Look::Collapsible);
-    ui->tcp_server_areas->insertWidget(1, m_answers);
-    m_answers->remember(s);
-    connect(m_answers, &AnswerPanel::notice, this,
-            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    m_answers = m_log->addAnswerPanel(QStringLiteral("tcpServer"), ui->tcp_server_areas, s);
     connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes, const QString &source) {
         const int index = ui->cboxClient->findData(source.toInt());
         if (index < 1)
             return; // gone meanwhile
-        if (!m_server->SendData(source.toInt(), bytes)) {
-            m_log->refusedSend(ui->cboxClient->itemText(index));
-            return;
-        }
-        const QString label = QStringLiteral(" To [%1] ").arg(ui->cboxClient->itemText(index));
-        m_log->sent(NetLog::head(GetLocalIP(), m_server->serverPort(), label), bytes,
-                    ui->ckHexReceiveServer->isChecked());
+        if (sendToClient(index, bytes))
+            m_log->sent(echoHead(QStringLiteral("To [%1]").arg(ui->cboxClient->itemText(index))), bytes,
+                        ui->ckHexReceiveServer->isChecked());
     });
 }
 
@@ -154,26 +146,32 @@ void TcpServerTab::on_tcp_server_send_clicked()
         const int target = ui->cboxClient->currentData().toInt();
         QString label;
         bool delivered = false;
-        const auto sendTo = [&](int index) {
-            if (m_server->SendData(ui->cboxClient->itemData(index).toInt(), bytes))
-                delivered = true;
-            else
-                m_log->refusedSend(ui->cboxClient->itemText(index));
-        };
         if (target != 0) {
             label = QStringLiteral("To [%1]").arg(ui->cboxClient->currentText());
-            sendTo(ui->cboxClient->currentIndex());
+            delivered = sendToClient(ui->cboxClient->currentIndex(), bytes);
         } else {
             label = tr("To 广播");
             for (int i = ui->cboxClient->count() - 1; i >= 1; --i)
-                sendTo(i);
+                delivered = sendToClient(i, bytes) || delivered;
         }
         // A broadcast with no client left still echoes, as it always has.
         if (!delivered && ui->cboxClient->count() > 1)
             return QString();
-        return NetLog::head(GetLocalIP(), m_server->serverPort(),
-                            QLatin1Char(' ') + label + QLatin1Char(' '));
+        return echoHead(label);
     });
+}
+
+bool TcpServerTab::sendToClient(int index, const QByteArray &bytes)
+{
+    if (m_server->SendData(ui->cboxClient->itemData(index).toInt(), bytes))
+        return true;
+    m_log->refusedSend(ui->cboxClient->itemText(index));
+    return false;
+}
+
+QString TcpServerTab::echoHead(const QString &to) const
+{
+    return NetLog::head(GetLocalIP(), m_server->serverPort(), QLatin1Char(' ') + to + QLatin1Char(' '));
 }
 
 void TcpServerTab::on_tcp_server_rx_clean_clicked()

@@ -35,6 +35,12 @@ public slots:
     void ReadClientData(int clientID, QString IP, int Port);
 
 private:
+    // Hands bytes to the client at that index of the list; false, with the refusal said, when the
+    // client has not taken what it was sent before.
+    bool sendToClient(int index, const QByteArray &bytes);
+    // The head of a send's echo, naming whom it went to ("To [address:port]", "To 广播").
+    QString echoHead(const QString &to) const;
+
     Ui::TcpServerTab *ui;
     myTcpServer *m_server;
     NetLog *m_log;

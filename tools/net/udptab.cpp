@@ -67,17 +67,13 @@ UdpTab::UdpTab(SettingsStore *settings, QWidget *parent)
     s.add("sendText", ui->udp_textEdit);
 
     // Each sender is a stream of its own, and a rule answers the sender of the datagram that matched.
-    m_answers = new AnswerPanel(QStringLiteral("udp"), AnswerPanel::Look::Collapsible);
-    ui->udp_areas->insertWidget(1, m_answers);
-    m_answers->remember(s);
-    connect(m_answers, &AnswerPanel::notice, this,
-            [this](const QString &text) { m_log->notice(text.toHtmlEscaped()); });
+    m_answers = m_log->addAnswerPanel(QStringLiteral("udp"), ui->udp_areas, s);
     connect(m_answers, &AnswerPanel::reply, this, [this](const QByteArray &bytes, const QString &source) {
         const int space = source.indexOf(QLatin1Char(' '));
-        udpSocket->writeDatagram(bytes, QHostAddress(source.mid(space + 1)),
-                                 quint16(source.left(space).toUInt()));
-        m_log->sent(NetLog::head(GetLocalIP(), udpSocket->localPort()), bytes,
-                    ui->ckHexReceiveUdp->isChecked(), false);
+        const QString head =
+            writeDatagram(bytes, QHostAddress(source.mid(space + 1)), quint16(source.left(space).toUInt()));
+        if (!head.isNull())
+            m_log->sent(head, bytes, ui->ckHexReceiveUdp->isChecked(), false);
     });
 }
 
@@ -317,12 +313,16 @@ void UdpTab::sendTo(const QHostAddress &address, quint16 port)
 {
     const NetSendArea from{ui->udp_textEdit, ui->ckHexSendUdp, ui->udp_send_clean, ui->udp_checksumBox};
     // The echo never carries the HEX marker, even when it shows hex.
-    m_log->sendTyped(from, ui->ckHexReceiveUdp->isChecked(), false, [&](const QByteArray &bytes) {
-        // A datagram the system refused is reported as the socket's error.
-        if (udpSocket->writeDatagram(bytes, address, port) < 0)
-            return QString();
-        return NetLog::head(GetLocalIP(), udpSocket->localPort());
-    });
+    m_log->sendTyped(from, ui->ckHexReceiveUdp->isChecked(), false,
+                     [&](const QByteArray &bytes) { return writeDatagram(bytes, address, port); });
+}
+
+QString UdpTab::writeDatagram(const QByteArray &bytes, const QHostAddress &address, quint16 port)
+{
+    // A datagram the system refused is reported as the socket's error.
+    if (udpSocket->writeDatagram(bytes, address, port) < 0)
+        return QString();
+    return NetLog::head(GetLocalIP(), udpSocket->localPort());
 }
 
 void UdpTab::on_udp_rx_clean_clicked()

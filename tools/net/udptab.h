@@ -59,6 +59,9 @@ private:
     void closePort();
     void joinGroup();
     void sendTo(const QHostAddress &address, quint16 port);
+    // Sends one datagram: the head of its echo, or a null head when the system refused it. Typed
+    // sends and rule replies both go this way.
+    QString writeDatagram(const QByteArray &bytes, const QHostAddress &address, quint16 port);
     void readPass();
     void showWaiting();
     void showCounts();
