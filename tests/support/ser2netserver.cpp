@@ -60,13 +60,17 @@ bool Ser2NetServer::start(const QList<Line> &lines)
         Line &l = m_lines[i];
         if (!l.port)
             l.port = freePort();
-        const QByteArray telnetOptions =
-            l.telnetOptions.isEmpty() ? QByteArray() : "," + l.telnetOptions.toUtf8();
+        // Options go in brackets after the layer they are for: telnet(rfc2217,writebuf=...).
+        const QByteArray telnet = l.telnetOptions.isEmpty()
+                                      ? QByteArray("telnet(rfc2217)")
+                                      : "telnet(rfc2217," + l.telnetOptions.toUtf8() + ")";
+        const QByteArray accepter = l.rfc2217 ? telnet + ",tcp" : QByteArray("tcp");
+        const QByteArray connector = l.deviceOptions.isEmpty()
+                                         ? QByteArray("serialdev")
+                                         : "serialdev(" + l.deviceOptions.toUtf8() + ")";
         // "local": the device's modem lines are not waited for (a pty has none).
-        yaml += "connection: &line" + QByteArray::number(i) + "\n  accepter: " +
-                (l.rfc2217 ? "telnet(rfc2217" + telnetOptions + "),tcp," : QByteArray("tcp,")) +
-                "127.0.0.1," + QByteArray::number(l.port) + "\n  connector: serialdev" +
-                (l.deviceOptions.isEmpty() ? QByteArray() : "(" + l.deviceOptions.toUtf8() + ")") + "," +
+        yaml += "connection: &line" + QByteArray::number(i) + "\n  accepter: " + accepter + ",127.0.0.1," +
+                QByteArray::number(l.port) + "\n  connector: " + connector + "," +
                 QFile::encodeName(l.device) + ",115200n81,local\n";
         if (!l.options.isEmpty())
             yaml += "  options:\n    " + l.options.join(QStringLiteral("\n    ")).toUtf8() + "\n";
